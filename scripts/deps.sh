@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages a set of needs requires, when missing.
+# Usage: scripts/deps.sh build|test|bench ...
+set -euo pipefail
+
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev
+  fonts-inter fonts-roboto)
+test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils util-linux
+  clang-14 libclang-rt-14-dev)
+bench_pkgs=(libbenchmark-dev libmuparser-dev libqalculate-dev libicu-dev hyperfine)
+
+wanted=()
+for need in "$@"; do
+  case "$need" in
+    build) wanted+=("${build_pkgs[@]}") ;;
+    test) wanted+=("${test_pkgs[@]}") ;;
+    bench) wanted+=("${bench_pkgs[@]}") ;;
+    *) echo "unknown need: $need" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+#include "domain/entities/rates_snapshot.h"
+
+namespace orvanta {
+
+// Converts an amount between two currencies through bolívares. A missing
+// source rate counts as 0; a missing or zero target rate gives 0.
+double convert(std::string_view from, const RateMap& rates, std::string_view to, double amount);
+
+}  // namespace orvanta

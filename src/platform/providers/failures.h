@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace orvanta {
+
+// A broken assumption of the program itself: a value of the wrong type, an
+// unimplemented path, a missing precondition. Never retried, since trying
+// again cannot mend it.
+class ProgramDefect : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// A provider failed because a provider it uses failed. That provider has a
+// retry of its own; retrying the user as well would multiply the attempts.
+class DependencyFailure : public std::runtime_error {
+ public:
+  DependencyFailure(std::string provider, std::exception_ptr cause)
+      : std::runtime_error("dependency " + provider + " failed"), _provider(std::move(provider)),
+        _cause(std::move(cause)) {}
+
+  const std::string& provider() const { return _provider; }
+  const std::exception_ptr& cause() const { return _cause; }
+
+ private:
+  std::string _provider;
+  std::exception_ptr _cause;
+};
+
+// True for failures that show a defect of the program: ProgramDefect, the
+// standard library's logic errors and failed casts or accesses.
+bool isProgramDefect(const std::exception_ptr& failure);
+
+// The retry policy shared by every provider: the n-th retry (from 0) waits
+// 200·2^n ms, at most 6400 ms; there are 10 retries.
+struct RetryPolicy {
+  static constexpr int maxRetries = 10;
+
+  // The delay before retry `retryIndex`, or nothing when none is left.
+  static std::optional<std::chrono::milliseconds> delayFor(int retryIndex);
+  // Whether a failure may be retried at all.
+  static bool isRetryable(const std::exception_ptr& failure);
+};
+
+}  // namespace orvanta

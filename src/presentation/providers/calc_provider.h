@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/providers/provider_container.h"
+
+namespace orvanta {
+
+// The codes a base currency can take, in the order Tab steps through them.
+inline constexpr std::array<std::string_view, 4> baseCycle{"BS", "BCV", "USDT", "EUR"};
+
+// What the panel knows of the user's input. Immutable: changes make a new
+// state through copyWith.
+struct CalcState {
+  // Left out of copyWith's `result`: the result stays as it is.
+  struct KeepResult {};
+
+  struct Changes {
+    std::optional<std::string> expression{};
+    // KeepResult keeps it, an empty optional clears it, a number sets it.
+    std::variant<KeepResult, std::optional<double>> result = KeepResult{};
+    std::optional<std::string> baseCode{};
+  };
+
+  std::string expression;
+  std::optional<double> result;
+  std::string baseCode = "USDT";
+
+  CalcState copyWith(Changes changes) const;
+};
+
+// Owns the calculator state: evaluates every edit of the input and steps
+// the base currency, remembering the choice for the next start.
+class CalcNotifier : public Notifier<CalcState> {
+ public:
+  CalcState build() override;
+
+  void setExpression(std::string_view text);
+  void cycleBase(bool reverse = false);
+};
+
+extern const NotifierProvider<CalcNotifier, CalcState> calcProvider;
+
+}  // namespace orvanta

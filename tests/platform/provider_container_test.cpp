@@ -1,0 +1,266 @@
+#include "platform/providers/provider_container.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/scheduling/virtual_scheduler.h"
+
+using namespace std::chrono_literals;
+
+namespace orvanta {
+namespace {
+
+// An outside-world failure, as a network fault would be.
+struct Outage : std::runtime_error {
+  Outage() : std::runtime_error("outage") {}
+};
+
+TEST(ProviderContainer, ComputesOnFirstUseAndKeepsTheValue) {
+  VirtualScheduler scheduler;
+  int builds = 0;
+  const Provider<int> counter{"counter", [&](Ref&) { return ++builds; }};
+  ProviderContainer container(scheduler);
+  EXPECT_EQ(builds, 0);
+  EXPECT_EQ(container.read(counter), 1);
+  EXPECT_EQ(container.read(counter), 1);
+  EXPECT_EQ(builds, 1);
+}
+
+TEST(ProviderContainer, OverrideReplacesTheFactory) {
+  VirtualScheduler scheduler;
+  const Provider<int> value{"value", [](Ref&) -> int { throw ProgramDefect("not overridden"); }};
+  const Provider<int> doubled{"doubled", [&](Ref& ref) { return ref.watch(value) * 2; }};
+  ProviderContainer container(scheduler, {value.overrideWithValue(21)});
+  EXPECT_EQ(container.read(doubled), 42);
+}
+
+TEST(ProviderContainer, DisposalRunsNewestProviderFirstAndOnlyOnce) {
+  VirtualScheduler scheduler;
+  std::vector<std::string> log;
+  const Provider<int> client{"client", [&](Ref& ref) {
+                               ref.onDispose([&] { log.push_back("client"); });
+                               return 1;
+                             }};
+  const Provider<int> repository{"repository", [&](Ref& ref) {
+                                   ref.onDispose([&] { log.push_back("repository"); });
+                                   return ref.watch(client) + 1;
+                                 }};
+  {
+    ProviderContainer container(scheduler);
+    EXPECT_EQ(container.read(repository), 2);
+    container.dispose();
+    EXPECT_EQ(log, (std::vector<std::string>{"repository", "client"}));
+    EXPECT_THROW(container.read(client), ProgramDefect);
+  }
+  EXPECT_EQ(log.size(), 2u);
+}
+
+// A notifier whose state is a counter, to observe watching and notification.
+class CounterNotifier : public Notifier<int> {
+ public:
+  int build() override { return 0; }
+  void increment() { setState(state() + 1); }
+  void touch() { setState(state()); }
+};
+
+TEST(ProviderContainer, WatchersRecomputeWhenTheWatchedValueChanges) {
+  VirtualScheduler scheduler;
+  const NotifierProvider<CounterNotifier, int> counter{"counter", [] { return std::make_unique<CounterNotifier>(); }};
+  int disposals = 0;
+  const Provider<std::string> label{"label", [&](Ref& ref) {
+                                      ref.onDispose([&] { ++disposals; });
+                                      return "n=" + std::to_string(ref.watch(counter));
+                                    }};
+  const Provider<std::string> reader{"reader", [&](Ref& ref) { return "n=" + std::to_string(ref.read(counter)); }};
+  ProviderContainer container(scheduler);
+  EXPECT_EQ(container.read(label), "n=0");
+  EXPECT_EQ(container.read(reader), "n=0");
+  int notified = 0;
+  auto subscription = container.listen(counter, [&] { ++notified; });
+  container.notifier(counter).increment();
+  EXPECT_EQ(container.read(label), "n=1");
+  EXPECT_EQ(disposals, 1);
+  EXPECT_EQ(container.read(reader), "n=0") << "read does not subscribe";
+  container.notifier(counter).touch();
+  EXPECT_EQ(notified, 2) << "every assignment notifies, equal or not";
+  subscription.cancel();
+  container.notifier(counter).increment();
+  EXPECT_EQ(notified, 2);
+}
+
+const Provider<int> selfish{"selfish", [](Ref& ref) { return ref.watch(selfish) + 1; }};
+
+TEST(ProviderContainer, DependingOnItselfIsADefect) {
+  VirtualScheduler scheduler;
+  ProviderContainer container(scheduler);
+  EXPECT_THROW(container.read(selfish), ProgramDefect);
+  EXPECT_EQ(scheduler.pending(), 0u) << "no retry for a defect";
+}
+
+// --- retry policy ----------------------------------------------------------
+
+TEST(RetryPolicy, DelaysDoubleFrom200UpTo6400ForTenRetries) {
+  const std::vector<long long> expected{200, 400, 800, 1600, 3200, 6400, 6400, 6400, 6400, 6400};
+  for (int n = 0; n < 10; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(RetryPolicy::delayFor(n));
+    EXPECT_EQ(RetryPolicy::delayFor(n)->count(), expected[static_cast<std::size_t>(n)]);
+  }
+  EXPECT_FALSE(RetryPolicy::delayFor(10));
+}
+
+TEST(RetryPolicy, TellsOutsideWorldFailuresFromDefects) {
+  struct Row {
+    const char* name;
+    std::exception_ptr failure;
+    bool retryable;
+  };
+  const std::vector<Row> rows{
+      {"runtime error", std::make_exception_ptr(Outage{}), true},
+      {"program defect", std::make_exception_ptr(ProgramDefect("x")), false},
+      {"logic error", std::make_exception_ptr(std::invalid_argument("x")), false},
+      {"bad variant access", std::make_exception_ptr(std::bad_variant_access{}), false},
+      {"dependency failure", std::make_exception_ptr(DependencyFailure("p", nullptr)), false},
+      {"non-standard throw", std::make_exception_ptr(42), true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(RetryPolicy::isRetryable(row.failure), row.retryable);
+  }
+}
+
+// An asynchronous provider whose every attempt is recorded and settled by
+// the test through a pending coroutine, or fails at once.
+struct AttemptLog {
+  std::vector<std::chrono::milliseconds> startedAt;
+};
+
+QCoro::Task<int> failNow() {
+  throw Outage{};
+  co_return 0;
+}
+
+QCoro::Task<int> defectNow() {
+  throw ProgramDefect("wrong type");
+  co_return 0;
+}
+
+QCoro::Task<int> valueNow(int v) { co_return v; }
+
+TEST(FutureProvider, FullRetryScheduleInVirtualTime) {
+  VirtualScheduler scheduler;
+  AttemptLog log;
+  const FutureProvider<int> flaky{"flaky", [&](Ref&) {
+                                    log.startedAt.push_back(scheduler.now());
+                                    return failNow();
+                                  }};
+  ProviderContainer container(scheduler);
+  std::vector<bool> loadingSeen;
+  auto subscription = container.listen(flaky, [&] { loadingSeen.push_back(container.read(flaky).isLoading()); });
+
+  // Each attempt fails at once, so each delay counts from the attempt's start.
+  while (scheduler.runNext()) {
+    const auto& state = container.read(flaky);
+    if (log.startedAt.size() <= 10) {
+      EXPECT_TRUE(state.isLoading()) << "attempt " << log.startedAt.size();
+      EXPECT_TRUE(state.failure()) << "loading carries the last failure";
+    }
+  }
+  const std::vector<long long> expectedStarts{0, 200, 600, 1400, 3000, 6200, 12600, 19000, 25400, 31800, 38200};
+  ASSERT_EQ(log.startedAt.size(), expectedStarts.size()) << "11 attempts in all";
+  for (std::size_t i = 0; i < expectedStarts.size(); ++i) EXPECT_EQ(log.startedAt[i].count(), expectedStarts[i]);
+
+  const auto& final = container.read(flaky);
+  EXPECT_FALSE(final.isLoading());
+  EXPECT_TRUE(final.hasFailed());
+  EXPECT_THROW(std::rethrow_exception(final.failure()), Outage);
+  ASSERT_FALSE(loadingSeen.empty());
+  EXPECT_FALSE(loadingSeen.back()) << "watchers hear of the failure once the last retry fails";
+  EXPECT_EQ(std::count(loadingSeen.begin(), loadingSeen.end(), false), 1);
+}
+
+TEST(FutureProvider, ADefectFailsAtOnceWithoutRetry) {
+  VirtualScheduler scheduler;
+  int attempts = 0;
+  const FutureProvider<int> broken{"broken", [&](Ref&) {
+                                     ++attempts;
+                                     return defectNow();
+                                   }};
+  ProviderContainer container(scheduler);
+  EXPECT_TRUE(container.read(broken).hasFailed());
+  EXPECT_EQ(scheduler.pending(), 0u);
+  EXPECT_EQ(attempts, 1);
+}
+
+TEST(FutureProvider, RecoversWithTheValueOfALaterAttempt) {
+  VirtualScheduler scheduler;
+  int attempts = 0;
+  const FutureProvider<int> flaky{"flaky", [&](Ref&) { return ++attempts == 1 ? failNow() : valueNow(7); }};
+  ProviderContainer container(scheduler);
+  int notified = 0;
+  auto subscription = container.listen(flaky, [&] { ++notified; });
+  EXPECT_TRUE(container.read(flaky).isLoading());
+  scheduler.advanceBy(199ms);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_TRUE(container.read(flaky).isLoading());
+  scheduler.advanceBy(1ms);
+  EXPECT_EQ(attempts, 2);
+  ASSERT_TRUE(container.read(flaky).hasValue());
+  EXPECT_EQ(*container.read(flaky).value(), 7);
+  EXPECT_FALSE(container.read(flaky).isLoading());
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(scheduler.pending(), 0u);
+}
+
+TEST(FutureProvider, FailureOfAProviderItUsesIsNotRetriedByTheUser) {
+  VirtualScheduler scheduler;
+  int upstreamBuilds = 0;
+  int downstreamAttempts = 0;
+  const Provider<int> upstream{"upstream", [&](Ref&) -> int {
+                                 ++upstreamBuilds;
+                                 throw Outage{};
+                               }};
+  const FutureProvider<int> downstream{"downstream", [&](Ref& ref) {
+                                         ++downstreamAttempts;
+                                         return valueNow(ref.watch(upstream));
+                                       }};
+  ProviderContainer container(scheduler);
+  const auto& state = container.read(downstream);
+  EXPECT_TRUE(state.hasFailed());
+  EXPECT_THROW(std::rethrow_exception(state.failure()), DependencyFailure);
+  // Only the upstream provider's own retry is pending.
+  EXPECT_EQ(scheduler.pending(), 1u);
+  scheduler.runNext();
+  EXPECT_EQ(upstreamBuilds, 2);
+}
+
+TEST(FutureProvider, ResultsArrivingAfterDisposalAreIgnored) {
+  VirtualScheduler scheduler;
+  const FutureProvider<int> flaky{"flaky", [&](Ref&) { return failNow(); }};
+  auto container = std::make_unique<ProviderContainer>(scheduler);
+  EXPECT_TRUE(container->read(flaky).isLoading());
+  EXPECT_EQ(scheduler.pending(), 1u);
+  container.reset();
+  EXPECT_EQ(scheduler.pending(), 0u) << "disposal cancels the pending retry";
+}
+
+TEST(Provider, SynchronousFailureIsRetriedAndReadsRethrowMeanwhile) {
+  VirtualScheduler scheduler;
+  int builds = 0;
+  const Provider<int> flaky{"flaky", [&](Ref&) -> int {
+                              if (++builds < 3) throw Outage{};
+                              return 5;
+                            }};
+  ProviderContainer container(scheduler);
+  EXPECT_THROW(container.read(flaky), Outage);
+  scheduler.runNext();
+  EXPECT_THROW(container.read(flaky), Outage);
+  scheduler.runNext();
+  EXPECT_EQ(container.read(flaky), 5);
+}
+
+}  // namespace
+}  // namespace orvanta
