@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "domain/entities/currency.h"
+#include "domain/entities/rate.h"
+#include "domain/entities/rates_snapshot.h"
+
+namespace orvanta {
+namespace {
+
+TEST(CurrencyCatalogue, HoldsExactlyTheSixCurrencies) {
+  const std::vector<Currency> expected = {
+      {"BS", "Bolivares", "Bs", "\U0001F1FB\U0001F1EA", 0xFFD4A017, 0xFFFAF0CB, CurrencyKind::base, false},
+      {"BCV", "BCV Dolar", "$", "\U0001F1FA\U0001F1F8", 0xFF2E7D32, 0xFFD7EFD8, CurrencyKind::official, false},
+      {"EUR", "BCV Euro", "\u20AC", "\U0001F1EA\U0001F1FA", 0xFF1565C0, 0xFFD4E6F7, CurrencyKind::official, false},
+      {"USDT", "USDT", "\u20AE", "\U0001FA99", 0xFF00897B, 0xFFCFEAE6, CurrencyKind::crypto, true},
+      {"ETH", "Ethereum", "\u039E", "\u29EB", 0xFF627EEA, 0xFFDCE0F5, CurrencyKind::crypto, true},
+      {"MON", "Dolar Monitor", "$", "\U0001F4C8", 0xFFE53935, 0xFFFAD6D4, CurrencyKind::paralelo, false},
+  };
+  EXPECT_EQ(currencyCatalogue.size(), expected.size());
+  for (const Currency& want : expected) {
+    SCOPED_TRACE(want.code);
+    const Currency& got = currencyOf(want.code);
+    EXPECT_EQ(&got, &currencyCatalogue.at(want.code));
+    EXPECT_EQ(got.code, want.code);
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.symbol, want.symbol);
+    EXPECT_EQ(got.flag, want.flag);
+    EXPECT_EQ(got.accentColor, want.accentColor);
+    EXPECT_EQ(got.tintColor, want.tintColor);
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.isCrypto, want.isCrypto);
+  }
+  EXPECT_EQ(static_cast<int>(CurrencyKind::base), 0);
+  EXPECT_EQ(static_cast<int>(CurrencyKind::paralelo), 3);
+}
+
+TEST(CurrencyCatalogue, CodesAreExactAndClosed) {
+  EXPECT_THROW(currencyOf("bs"), std::out_of_range);
+  EXPECT_THROW(currencyOf("USD"), std::out_of_range);
+  EXPECT_THROW(currencyOf(""), std::out_of_range);
+  EXPECT_EQ(currencyCatalogue.count("Bs"), 0u);
+}
+
+TEST(DisplayOrder, ListsEveryCurrencyOnceWithMonitorAfterBcv) {
+  const std::vector<std::string_view> order(displayOrder.begin(), displayOrder.end());
+  EXPECT_EQ(order, (std::vector<std::string_view>{"BS", "BCV", "MON", "EUR", "USDT", "ETH"}));
+  for (std::string_view code : order) EXPECT_EQ(currencyCatalogue.count(code), 1u) << code;
+
+  auto without = [&](std::string_view base) {
+    std::vector<std::string_view> rest;
+    std::copy_if(order.begin(), order.end(), std::back_inserter(rest), [&](auto c) { return c != base; });
+    return rest;
+  };
+  EXPECT_EQ(without("USDT"), (std::vector<std::string_view>{"BS", "BCV", "MON", "EUR", "ETH"}));
+  EXPECT_EQ(without("BS"), (std::vector<std::string_view>{"BCV", "MON", "EUR", "USDT", "ETH"}));
+}
+
+RatesSnapshot bcvAndUsdt() {
+  RateTable table;
+  table.set("BCV", Rate{36.5, 36.5, 36.5});
+  table.set("USDT", Rate{40, 38, 39});
+  return RatesSnapshot(table);
+}
+
+TEST(RatesSnapshot, EmptySnapshotKnowsOnlyBolivares) {
+  const RatesSnapshot empty;
+  EXPECT_EQ(empty.bsPerUnitOf("BS"), 1.0);
+  EXPECT_EQ(empty.bsPerUnitOf("BCV"), 0.0);
+  EXPECT_EQ(empty.bsPerUnitOf("ETH"), 0.0);
+  EXPECT_EQ(empty.asRateMap().entries(), (std::vector<RateMap::Entry>{{"BS", 1.0}}));
+}
+
+TEST(RatesSnapshot, ReadsMidOfPresentRates) {
+  const RatesSnapshot snapshot = bcvAndUsdt();
+  EXPECT_EQ(snapshot.bsPerUnitOf("USDT"), 39.0);
+  EXPECT_EQ(snapshot.bsPerUnitOf("BCV"), 36.5);
+  EXPECT_EQ(snapshot.bsPerUnitOf("BS"), 1.0);
+  EXPECT_EQ(snapshot.bsPerUnitOf("EUR"), 0.0);
+  EXPECT_EQ(snapshot.asRateMap().entries(),
+            (std::vector<RateMap::Entry>{{"BS", 1.0}, {"BCV", 36.5}, {"USDT", 39.0}}));
+}
+
+TEST(RatesSnapshot, CodesAreComparedExactly) {
+  const RatesSnapshot snapshot = bcvAndUsdt();
+  EXPECT_EQ(snapshot.bsPerUnitOf("bs"), 0.0);
+  EXPECT_EQ(snapshot.bsPerUnitOf("usdt"), 0.0);
+  EXPECT_EQ(snapshot.bsPerUnitOf("XYZ"), 0.0);
+  EXPECT_EQ(snapshot.bsPerUnitOf(""), 0.0);
+}
+
+TEST(RatesSnapshot, ZeroMidReadsAsMissingButStaysInTheMap) {
+  RateTable table;
+  table.set("ETH", Rate{0, 0, 0});
+  const RatesSnapshot snapshot(table);
+  EXPECT_EQ(snapshot.bsPerUnitOf("ETH"), 0.0);
+  const RateMap map = snapshot.asRateMap();
+  ASSERT_TRUE(map.contains("ETH"));
+  EXPECT_EQ(*map.find("ETH"), 0.0);
+  EXPECT_EQ(map.size(), 2u);
+}
+
+TEST(RatesSnapshot, MapKeepsInsertionOrderNotCatalogueOrder) {
+  RateTable table;
+  table.set("EUR", Rate{41, 41, 41});
+  table.set("BCV", Rate{36, 36, 36});
+  table.set("MON", Rate{45, 45, 45});
+  table.set("EUR", Rate{42, 42, 42});  // replaced in place
+  EXPECT_EQ(RatesSnapshot(table).asRateMap().entries(),
+            (std::vector<RateMap::Entry>{{"BS", 1.0}, {"EUR", 42.0}, {"BCV", 36.0}, {"MON", 45.0}}));
+}
+
+TEST(RatesSnapshot, EachRateMapIsIndependent) {
+  const RatesSnapshot snapshot = bcvAndUsdt();
+  RateMap first = snapshot.asRateMap();
+  const RateMap second = snapshot.asRateMap();
+  EXPECT_EQ(first, second);
+  first.set("BCV", 99.0);
+  first.set("ETH", 1.0);
+  EXPECT_EQ(*second.find("BCV"), 36.5);
+  EXPECT_FALSE(second.contains("ETH"));
+  EXPECT_EQ(snapshot.bsPerUnitOf("BCV"), 36.5);
+  EXPECT_EQ(snapshot.asRateMap(), second);
+}
+
+}  // namespace
+}  // namespace orvanta
