@@ -1,0 +1,160 @@
+#include "data/sources/http_client.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
+#include "data/sources/body_text.h"
+
+namespace orvanta {
+
+namespace {
+
+struct DeleteLater {
+  void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+std::string lowerAscii(QByteArrayView name) {
+  std::string out(name.begin(), name.end());
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return out;
+}
+
+std::string trimTrailingSpace(QByteArrayView value) {
+  std::string out(value.begin(), value.end());
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r' || out.back() == '\n'))
+    out.pop_back();
+  return out;
+}
+
+// Qt has already merged a repeated header into one value; names that
+// differ only in case are merged here.
+std::map<std::string, std::string> headersOf(const QNetworkReply& reply) {
+  std::map<std::string, std::string> headers;
+  for (const auto& [name, value] : reply.rawHeaderPairs()) {
+    auto [it, inserted] = headers.try_emplace(lowerAscii(name), trimTrailingSpace(value));
+    if (!inserted) it->second += "," + trimTrailingSpace(value);
+  }
+  return headers;
+}
+
+bool isHttpErrorStatus(QNetworkReply::NetworkError error) {
+  // Content (2xx) and server (4xx) families: Qt's names for 4xx and 5xx
+  // statuses, which are answers, not failures.
+  return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+         (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) ||
+         error == QNetworkReply::ProtocolInvalidOperationError;
+}
+
+bool isClientLevel(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolFailure:
+      return true;
+    default:
+      return error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError;
+  }
+}
+
+}  // namespace
+
+QString AppHttpResponse::text() const {
+  std::optional<std::string_view> contentType;
+  if (auto it = headers.find("content-type"); it != headers.end()) contentType = it->second;
+  const auto charset = charsetForContentType(contentType);
+  if (!charset) throw FormatFailure("Content-Type is not a media type", url);
+  auto decoded = decodeStrict(QByteArrayView(body), *charset);
+  if (!decoded) throw FormatFailure("body is not valid in its encoding", url);
+  return *std::move(decoded);
+}
+
+AppHttpClient::AppHttpClient(std::unique_ptr<QNetworkAccessManager> inner, std::chrono::milliseconds timeout)
+    : _inner(std::move(inner)), _timeout(timeout) {}
+
+AppHttpClient::~AppHttpClient() {
+  // Exchanges still awaiting must end before their replies go with the
+  // manager, or their coroutines would never resume.
+  close();
+}
+
+bool AppHttpClient::isClosed() const { return _state->closed; }
+
+void AppHttpClient::close() {
+  if (_state->closed) return;
+  _state->closed = true;
+  // Aborting resumes each exchange at once, which edits the list.
+  const auto inFlight = _state->inFlight;
+  for (const auto& reply : inFlight) {
+    if (reply) reply->abort();
+  }
+  _inner->clearConnectionCache();
+}
+
+QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
+  // Nothing of `this` is touched after the first suspension: the client
+  // may be gone by the time the exchange ends.
+  auto state = _state;
+  if (state->closed) throw ClientFailure("client is closed", url);
+
+  QNetworkRequest request{QUrl(url)};
+  request.setRawHeader("Accept", "application/json");
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setMaximumRedirectsAllowed(maxRedirects);
+
+  std::unique_ptr<QNetworkReply, DeleteLater> reply(_inner->get(request));
+  state->inFlight.emplace_back(reply.get());
+
+  // One timer over the whole exchange: Qt's transfer time-out restarts on
+  // every byte, so a slow trickle would never end.
+  bool timedOut = false;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+    timedOut = true;
+    // Queued: aborting resumes this coroutine, which owns the timer.
+    QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+  });
+  timer.start(_timeout);
+
+  co_await qCoro(reply.get()).waitForFinished();
+  timer.stop();
+  std::erase_if(state->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply.get(); });
+
+  if (timedOut) throw TimeoutFailure("no complete response in time", url);
+  const auto error = reply->error();
+  if (error == QNetworkReply::OperationCanceledError && state->closed) throw ClientFailure("client is closed", url);
+
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (error == QNetworkReply::NoError || (isHttpErrorStatus(error) && status.isValid())) {
+    AppHttpResponse response;
+    response.statusCode = status.toInt();
+    response.headers = headersOf(*reply);
+    response.body = reply->readAll();
+    response.url = url;
+    co_return response;
+  }
+  const std::string message = reply->errorString().toStdString();
+  if (error == QNetworkReply::SslHandshakeFailedError) throw TlsFailure(message, url, error);
+  if (isClientLevel(error)) throw ClientFailure(message, url);
+  throw NetworkServiceFailure(message, url, error);
+}
+
+}  // namespace orvanta
