@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/desktop/geometry.h"
+#include "platform/desktop/hotkey_service.h"
+#include "platform/desktop/screen_service.h"
+#include "platform/desktop/tray_service.h"
+#include "platform/desktop/window_service.h"
+
+namespace orvanta {
+
+// The platform services the controller drives; they outlive it.
+struct DesktopServices {
+  WindowService& window;
+  ScreenService& screen;
+  TrayService& tray;
+  HotKeyService& hotKey;
+  // The folder of the executable; the tray icon ships beside it.
+  QString executableDir;
+};
+
+// The one controller of the launcher window: its form, placement, show,
+// hide and toggle, the tray icon's events and the global hotkey.
+class WindowController final : public WindowListener, public TrayListener, public HotKeyListener {
+ public:
+  static constexpr Size windowSize{440, 540};
+  static inline const QString trayIconRelativePath = QStringLiteral("assets/tray_icon.ico");
+  static inline const QString trayToolTip = QStringLiteral("Orvanta — calculadora de cambio");
+
+  explicit WindowController(DesktopServices services);
+  ~WindowController() override;
+  WindowController(const WindowController&) = delete;
+  WindowController& operator=(const WindowController&) = delete;
+
+  // Brings up the window, the tray icon and the hotkey, in that order.
+  // The window's second set-up phase is still running when this completes.
+  static QCoro::Task<> initialize(DesktopServices services);
+  // The controller made by initialize.
+  static WindowController& instance();
+  static bool hasInstance();
+  // Ends the controller's life before the services it uses go away.
+  static void releaseInstance();
+
+  // The global toggle hotkey, Ctrl+Alt+Space, with an identifier made once
+  // per run.
+  static const HotKey& _toggleHotKey();
+
+  // Where the window's top-left corner goes: the middle of the work area of
+  // the display under the pointer, else of the primary display.
+  static Point centredPosition(const std::vector<Display>& displays, const Display& primary, Point pointer,
+                               Size window);
+
+  QCoro::Task<> show();
+  QCoro::Task<> hide();
+  QCoro::Task<> toggle();
+  void onWindowBlur();
+
+  void onTrayIconMouseDown();
+  void onTrayIconRightMouseDown();
+  void onTrayMenuItemClick(const TrayMenuItem& item);
+
+  QCoro::Task<> _setupWindow();
+  QCoro::Task<> _setupTray();
+  QCoro::Task<> _setupHotkey();
+  QCoro::Task<> _quit();
+
+  bool visible() const { return _visible; }
+  bool summoned() const { return _summoned; }
+  const std::vector<TrayMenuItem>& trayMenu() const { return _menu; }
+
+  void onWindowEvent(WindowEvent event) override;
+  void onTrayEvent(const TrayEvent& event) override;
+  void onHotKeyEvent(const HotKeyEvent& event) override;
+
+ private:
+  QCoro::Task<> _setupWindowPhase2();
+  QCoro::Task<> _centre();
+  QCoro::Task<> _showActivated();
+
+  DesktopServices _services;
+  bool _visible = true;
+  bool _summoned = false;
+  std::vector<TrayMenuItem> _menu;
+  std::map<QString, HotKey> _hotKeys;
+  std::map<QString, std::function<void()>> _keyDownHandlers;
+
+  static std::unique_ptr<WindowController> _instance;
+};
+
+}  // namespace orvanta

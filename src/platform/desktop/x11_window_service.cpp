@@ -1,0 +1,318 @@
+#include "platform/desktop/x11_window_service.h"
+
+#include <QCloseEvent>
+#include <QCoro/QCoroSignal>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace orvanta {
+
+namespace {
+
+xcb_connection_t* x11Connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+  auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t result = reply->atom;
+  std::free(reply);
+  return result;
+}
+
+void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = type;
+  std::copy(data.begin(), data.end(), message.data.data32);
+  xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+}
+
+int logical(double value) { return static_cast<int>(std::lround(value)); }
+
+}  // namespace
+
+X11WindowService::X11WindowService() {
+  // Qt::Tool keeps the window out of alt-tab lists on most window managers;
+  // the taskbar and pager still need the EWMH states below.
+  _widget = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  _widget->setWindowTitle(QStringLiteral("Orvanta"));
+  _widget->installEventFilter(this);
+}
+
+X11WindowService::~X11WindowService() { delete _widget; }
+
+void X11WindowService::addListener(WindowListener& listener) {
+  if (std::find(_listeners.begin(), _listeners.end(), &listener) == _listeners.end()) _listeners.push_back(&listener);
+}
+
+void X11WindowService::removeListener(WindowListener& listener) {
+  _listeners.erase(std::remove(_listeners.begin(), _listeners.end(), &listener), _listeners.end());
+}
+
+void X11WindowService::notify(WindowEvent event) {
+  const auto listeners = _listeners;
+  for (WindowListener* listener : listeners) listener->onWindowEvent(event);
+}
+
+QWidget& X11WindowService::window() {
+  if (!_widget) throw std::logic_error("the window was destroyed");
+  return *_widget;
+}
+
+QCoro::Task<> X11WindowService::ensureInitialized() {
+  if (!qApp) throw std::logic_error("the window service needs a QApplication");
+  co_return;
+}
+
+QCoro::Task<> X11WindowService::waitUntilReadyToShow() {
+  window().winId();
+  watchNativeWindow();
+  co_return;
+}
+
+void X11WindowService::watchNativeWindow() {
+  if (_watchingNative || !window().windowHandle()) return;
+  window().windowHandle()->installEventFilter(this);
+  _watchingNative = true;
+}
+
+QCoro::Task<> X11WindowService::setTitleBarHidden(bool hidden, bool windowButtonsVisible) {
+  Qt::WindowFlags flags = window().windowFlags();
+  flags.setFlag(Qt::FramelessWindowHint, hidden);
+  if (!hidden) {
+    flags.setFlag(Qt::WindowMinMaxButtonsHint, windowButtonsVisible);
+    flags.setFlag(Qt::WindowCloseButtonHint, windowButtonsVisible);
+  }
+  // Changing the flags of a created window recreates it, so only on change.
+  if (flags != window().windowFlags()) {
+    window().setWindowFlags(flags);
+    _watchingNative = false;
+    watchNativeWindow();
+  }
+  co_return;
+}
+
+QCoro::Task<bool> X11WindowService::isFullScreen() { co_return window().isFullScreen(); }
+
+QCoro::Task<> X11WindowService::setFullScreen(bool fullScreen) {
+  window().setWindowState(window().windowState().setFlag(Qt::WindowFullScreen, fullScreen));
+  co_return;
+}
+
+QCoro::Task<bool> X11WindowService::isMaximized() { co_return window().isMaximized(); }
+
+QCoro::Task<> X11WindowService::unmaximize() {
+  window().setWindowState(window().windowState().setFlag(Qt::WindowMaximized, false));
+  co_return;
+}
+
+QCoro::Task<bool> X11WindowService::isMinimized() { co_return window().isMinimized(); }
+
+QCoro::Task<> X11WindowService::restore() {
+  window().setWindowState(window().windowState().setFlag(Qt::WindowMinimized, false));
+  co_return;
+}
+
+QCoro::Task<Rect> X11WindowService::getBounds() {
+  const QRect g = window().geometry();
+  co_return Rect{Point{double(g.x()), double(g.y())}, Size{double(g.width()), double(g.height())}};
+}
+
+QCoro::Task<> X11WindowService::setSize(Size size) {
+  window().resize(logical(size.width), logical(size.height));
+  co_return;
+}
+
+QCoro::Task<> X11WindowService::setPosition(Point position, bool) {
+  window().move(logical(position.x), logical(position.y));
+  co_return;
+}
+
+QCoro::Task<> X11WindowService::setResizable(bool resizable) {
+  if (resizable) {
+    window().setMinimumSize(0, 0);
+    window().setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    // Equal minimum and maximum sizes are what window managers read as
+    // "not resizable" in WM_NORMAL_HINTS.
+    window().setFixedSize(window().size());
+  }
+  co_return;
+}
+
+QCoro::Task<> X11WindowService::setMinimumSize(Size size) {
+  window().setMinimumSize(logical(size.width), logical(size.height));
+  co_return;
+}
+
+QCoro::Task<> X11WindowService::setMaximumSize(Size size) {
+  window().setMaximumSize(logical(size.width), logical(size.height));
+  co_return;
+}
+
+QCoro::Task<> X11WindowService::setHasShadow(bool) {
+  // On X11 a shadow is drawn by the compositing manager around any
+  // managed window; a client has no say in it.
+  co_return;
+}
+
+QCoro::Task<> X11WindowService::setSkipTaskbar(bool skip) {
+  _skipTaskbar = skip;
+  if (window().isVisible()) {
+    sendSkipStatesMessage();
+  } else {
+    writeSkipStatesBeforeMap();
+  }
+  co_return;
+}
+
+void X11WindowService::writeSkipStatesBeforeMap() {
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  const xcb_window_t id = static_cast<xcb_window_t>(window().winId());
+  const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+  const xcb_atom_t skips[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+
+  // Qt merges its own states into whatever the property holds when it
+  // maps the window, so the skip states written here survive the show.
+  std::vector<xcb_atom_t> atoms;
+  auto cookie = xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024);
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
+    if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+      const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+      atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+  }
+  for (xcb_atom_t skip : skips) {
+    const auto found = std::find(atoms.begin(), atoms.end(), skip);
+    if (_skipTaskbar && found == atoms.end()) atoms.push_back(skip);
+    if (!_skipTaskbar && found != atoms.end()) atoms.erase(found);
+  }
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()),
+                      atoms.data());
+  xcb_flush(c);
+}
+
+void X11WindowService::sendSkipStatesMessage() {
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  constexpr std::uint32_t remove = 0, add = 1, sourceApplication = 1;
+  sendToRoot(c, static_cast<xcb_window_t>(window().winId()), atom(c, "_NET_WM_STATE"),
+             {_skipTaskbar ? add : remove, atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER"),
+              sourceApplication, 0});
+}
+
+void X11WindowService::sendActivationMessage() {
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  // Source 2 ("pager") asks for the activation as a direct user request:
+  // window managers with focus-stealing prevention honour it even when the
+  // program has seen no input event newer than the focused window's.
+  constexpr std::uint32_t sourcePager = 2;
+  sendToRoot(c, static_cast<xcb_window_t>(window().winId()), atom(c, "_NET_ACTIVE_WINDOW"),
+             {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
+}
+
+QCoro::Task<> X11WindowService::show() {
+  QWidget& w = window();
+  if (!w.isVisible()) writeSkipStatesBeforeMap();
+  w.show();
+  w.raise();
+  w.activateWindow();
+  QWindow* handle = w.windowHandle();
+  if (handle && !handle->isExposed() && x11Connection()) {
+    // The window manager maps the window once it has framed it; until then
+    // it ignores state and activation requests for it. Bounded, so a
+    // window manager that never maps it cannot hang the caller.
+    co_await qCoro(this, &X11WindowService::exposed, std::chrono::milliseconds(2000));
+  }
+  if (_widget && _skipTaskbar) sendSkipStatesMessage();
+}
+
+QCoro::Task<> X11WindowService::focus() {
+  QWidget& w = window();
+  w.activateWindow();
+  if (!w.isActiveWindow()) sendActivationMessage();
+  co_return;
+}
+
+QCoro::Task<> X11WindowService::hide() {
+  window().hide();
+  co_return;
+}
+
+QCoro::Task<> X11WindowService::destroy() {
+  delete _widget;
+  co_return;
+}
+
+bool X11WindowService::eventFilter(QObject* watched, QEvent* event) {
+  if (_widget && watched == _widget->windowHandle()) {
+    if (event->type() == QEvent::Expose) emit exposed();
+    return false;
+  }
+  if (watched != _widget) return false;
+  switch (event->type()) {
+    case QEvent::WindowDeactivate:
+      notify(WindowEvent::blur);
+      break;
+    case QEvent::WindowActivate:
+      notify(WindowEvent::focus);
+      break;
+    case QEvent::Close:
+      // The launcher leaves only through the tray's "Salir"; a close request
+      // from the window manager (Alt+F4) would hide it behind the
+      // controller's back.
+      event->ignore();
+      notify(WindowEvent::close);
+      return true;
+    case QEvent::Move:
+      notify(WindowEvent::move);
+      break;
+    case QEvent::Resize:
+      notify(WindowEvent::resize);
+      break;
+    case QEvent::WindowStateChange: {
+      const Qt::WindowStates now = _widget->windowState();
+      const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+      if (now & Qt::WindowMinimized) {
+        notify(WindowEvent::minimize);
+      } else if (now & Qt::WindowFullScreen) {
+        notify(WindowEvent::enterFullScreen);
+      } else if (before & Qt::WindowFullScreen) {
+        notify(WindowEvent::leaveFullScreen);
+      } else if (now & Qt::WindowMaximized) {
+        notify(WindowEvent::maximize);
+      } else {
+        notify(WindowEvent::restore);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+#include "platform/desktop/window_service.h"
+
+namespace orvanta {
+
+// The launcher window as a frameless Qt tool window on X11. The taskbar
+// and pager states and the activation go through EWMH directly, since Qt
+// has no portable call for either.
+class X11WindowService final : public QObject, public WindowService {
+  Q_OBJECT
+
+ public:
+  X11WindowService();
+  ~X11WindowService() override;
+
+  // The top-level widget the user interface is mounted into; null once the
+  // window is destroyed.
+  QWidget* widget() const { return _widget; }
+
+  void addListener(WindowListener& listener) override;
+  void removeListener(WindowListener& listener) override;
+
+  QCoro::Task<> ensureInitialized() override;
+  QCoro::Task<> waitUntilReadyToShow() override;
+  QCoro::Task<> setTitleBarHidden(bool hidden, bool windowButtonsVisible) override;
+  QCoro::Task<bool> isFullScreen() override;
+  QCoro::Task<> setFullScreen(bool fullScreen) override;
+  QCoro::Task<bool> isMaximized() override;
+  QCoro::Task<> unmaximize() override;
+  QCoro::Task<bool> isMinimized() override;
+  QCoro::Task<> restore() override;
+  QCoro::Task<Rect> getBounds() override;
+  QCoro::Task<> setSize(Size size) override;
+  QCoro::Task<> setPosition(Point position, bool animate) override;
+  QCoro::Task<> setResizable(bool resizable) override;
+  QCoro::Task<> setMinimumSize(Size size) override;
+  QCoro::Task<> setMaximumSize(Size size) override;
+  QCoro::Task<> setHasShadow(bool hasShadow) override;
+  QCoro::Task<> setSkipTaskbar(bool skip) override;
+  QCoro::Task<> show() override;
+  QCoro::Task<> focus() override;
+  QCoro::Task<> hide() override;
+  QCoro::Task<> destroy() override;
+
+ signals:
+  void exposed();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void notify(WindowEvent event);
+  QWidget& window();
+  void watchNativeWindow();
+  void writeSkipStatesBeforeMap();
+  void sendSkipStatesMessage();
+  void sendActivationMessage();
+
+  QPointer<QWidget> _widget;
+  std::vector<WindowListener*> _listeners;
+  bool _skipTaskbar = false;
+  bool _watchingNative = false;
+};
+
+}  // namespace orvanta
