@@ -49,6 +49,7 @@ double RatesSnapshot::bsPerUnitOf(std::string_view code) const {
 
 RateMap RatesSnapshot::asRateMap() const {
   RateMap map;
+  map.reserve(_rates.size() + 1);
   map.set("BS", 1.0);
   for (const auto& [code, rate] : _rates.entries()) map.set(code, rate.mid);
   return map;

@@ -19,6 +19,7 @@ class RateMap {
   void set(std::string_view code, double bsPerUnit);
   const double* find(std::string_view code) const;
   bool contains(std::string_view code) const { return find(code) != nullptr; }
+  void reserve(std::size_t count) { _entries.reserve(count); }
   std::size_t size() const { return _entries.size(); }
   const std::vector<Entry>& entries() const { return _entries; }
 
