@@ -1,0 +1,51 @@
+#include "app/orvanta_app.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "presentation/launcher_panel.h"
+#include "presentation/theme/qt_theme.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr Argb kPageBackground = 0xFF202022;
+
+}  // namespace
+
+LauncherPanel& OrvantaApp::mount(QWidget& window, ProviderContainer& container, Scheduler& scheduler,
+                                 Clipboard& clipboard, std::function<void()> onClose) const {
+  const AppTheme theme = AppTheme::dark();
+  applyTheme(theme);
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+  window.setWindowTitle(QStringLiteral("Orvanta"));
+  // The program's own texts are fixed Spanish strings; everything the
+  // toolkit says itself stays in US English.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+  // Whatever the window held before gives way to the one page.
+  delete window.layout();
+  auto* page = new QWidget(&window);
+  page->setAutoFillBackground(true);
+  QPalette palette = page->palette();
+  palette.setColor(QPalette::Window, qColor(kPageBackground));
+  page->setPalette(palette);
+
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(page);
+
+  auto* body = new QVBoxLayout(page);
+  body->setContentsMargins(0, 0, 0, 0);
+  auto* panel = new LauncherPanel(container, scheduler, clipboard, std::move(onClose), page);
+  body->addWidget(panel);
+
+  if (window.isVisible()) page->show();
+  return *panel;
+}
+
+}  // namespace orvanta

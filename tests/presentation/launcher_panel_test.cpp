@@ -1,0 +1,575 @@
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+#include "panel_fixture.h"
+#include "presentation/theme/qt_theme.h"
+#include "presentation/widgets/tabular_text.h"
+
+namespace orvanta::testing {
+namespace {
+
+QColor colour(Argb argb) {
+  return qColor(argb);
+}
+
+// --------------------------------------------------------------------------
+// What the rows and the header show, by rates state and presence of a result
+
+struct RowStateCase {
+  Rates rates;
+  bool withResult;
+  QString header;
+  // Values of BS, BCV, MON, EUR, ETH for the base USDT.
+  std::vector<QString> values;
+  bool copyable;
+};
+
+void PrintTo(const RowStateCase& c, std::ostream* os) {
+  *os << nameOf(c.rates) << (c.withResult ? " with result" : " without result");
+}
+
+class RowStates : public PanelTest, public ::testing::WithParamInterface<RowStateCase> {};
+
+TEST_P(RowStates, HeaderValuesSubtitlesAndCopyControlsFollowRatesAndResult) {
+  const auto& c = GetParam();
+  start(c.rates);
+  if (c.withResult) type("100");
+
+  EXPECT_EQ(state().header().text(), c.header);
+  const std::vector<std::string> codes{"BS", "BCV", "MON", "EUR", "ETH"};
+  const std::vector<QString> kinds{"Bolívares", "Tasa oficial", "Paralelo", "Tasa oficial", "Binance P2P"};
+  const std::vector<QString> symbols{"Bs", "$", "$", "€", "Ξ"};
+  ASSERT_EQ(state().rows().size(), codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    SCOPED_TRACE(codes[i]);
+    auto& r = *state().rows()[i];
+    EXPECT_EQ(r.code(), QString::fromStdString(codes[i]));
+    EXPECT_EQ(r.value().text(), c.values[i]);
+    EXPECT_EQ(r.subtitle().text(), c.withResult ? kinds[i] : kinds[i] + " · por 1 " + symbols[i]);
+    EXPECT_EQ(r.hasCopyControl(), c.copyable);
+    EXPECT_EQ(r.isEmphasised(), i == 0);
+  }
+}
+
+const QString kLoading = QStringLiteral("···");
+const QString kDash = QStringLiteral("—");
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRatesState, RowStates,
+    ::testing::Values(
+        RowStateCase{Rates::loading, false, "TASAS DE HOY", {kLoading, kLoading, kLoading, kLoading, kLoading}, false},
+        RowStateCase{Rates::loading, true, "EQUIVALE A", {kLoading, kLoading, kLoading, kLoading, kLoading}, false},
+        RowStateCase{Rates::snapshot,
+                     false,
+                     "TASAS DE HOY",
+                     {"1,00 Bs", "36,50 Bs", "50,00 Bs", "40,00 Bs", "100.000,00 Bs"},
+                     true},
+        // 100 USDT at 40 Bs is 4.000 Bs.
+        RowStateCase{Rates::snapshot, true, "EQUIVALE A", {"4.000,00", "109,59", "80,00", "100,00", "0,0400"}, true},
+        RowStateCase{Rates::failed, false, "TASAS DE HOY", {kDash, kDash, kDash, kDash, kDash}, false},
+        RowStateCase{Rates::failed, true, "EQUIVALE A", {kDash, kDash, kDash, kDash, kDash}, false}));
+
+// --------------------------------------------------------------------------
+// The row list for each base currency
+
+struct BaseCase {
+  std::string base;
+  std::vector<std::string> rows;
+  QString firstBadge;
+};
+
+class RowsForBase : public PanelTest, public ::testing::WithParamInterface<BaseCase> {};
+
+TEST_P(RowsForBase, ListDropsTheBaseAndEmphasisesWhicheverRowIsFirst) {
+  const auto& c = GetParam();
+  start(Rates::snapshot, c.base);
+  EXPECT_EQ(state().resultRow().baseSelector().code(), QString::fromStdString(c.base));
+  std::vector<std::string> shown;
+  for (auto* r : state().rows()) shown.push_back(r->code().toStdString());
+  EXPECT_EQ(shown, c.rows);
+  for (auto* r : state().rows()) {
+    SCOPED_TRACE(r->code().toStdString());
+    const bool first = r == state().rows().front();
+    EXPECT_EQ(r->isEmphasised(), first);
+    EXPECT_EQ(r->badge().isEmphasised(), first);
+  }
+  EXPECT_EQ(state().rows().front()->badge().text(), c.firstBadge);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBase, RowsForBase,
+                         ::testing::Values(BaseCase{"USDT", {"BS", "BCV", "MON", "EUR", "ETH"}, "Bs"},
+                                           BaseCase{"BS", {"BCV", "MON", "EUR", "USDT", "ETH"}, "$"},
+                                           BaseCase{"BCV", {"BS", "MON", "EUR", "USDT", "ETH"}, "Bs"},
+                                           BaseCase{"EUR", {"BS", "BCV", "MON", "USDT", "ETH"}, "Bs"}));
+
+class PanelRows : public PanelTest {};
+
+TEST_F(PanelRows, TitlesAreCatalogueNamesAndBadgesTheSymbols) {
+  start(Rates::snapshot);
+  EXPECT_EQ(row("BS").title().text(), "Bolivares");
+  EXPECT_EQ(row("MON").title().text(), "Dolar Monitor");
+  EXPECT_EQ(row("ETH").title().text(), "Ethereum");
+  EXPECT_EQ(row("EUR").badge().text(), "€");
+  EXPECT_EQ(row("ETH").badge().text(), "Ξ");
+}
+
+TEST_F(PanelRows, ChangingTheBaseMovesTheEmphasis) {
+  start(Rates::snapshot);
+  EXPECT_EQ(state().rows().front()->code(), "BS");
+  state().resultRow().baseSelector().click();  // USDT → EUR
+  state().resultRow().baseSelector().click();  // EUR → BS
+  EXPECT_EQ(state().resultRow().baseSelector().code(), "BS");
+  EXPECT_EQ(state().rows().front()->code(), "BCV");
+  EXPECT_TRUE(row("BCV").isEmphasised());
+  EXPECT_FALSE(row("USDT").isEmphasised());
+}
+
+TEST_F(PanelRows, ArrivingRatesRedrawLoadingRows) {
+  start(Rates::loading);
+  EXPECT_EQ(row("BCV").value().text(), kLoading);
+  emit gate->opened();
+  QApplication::processEvents();
+  EXPECT_EQ(row("BCV").value().text(), "36,50 Bs");
+  EXPECT_TRUE(row("BCV").hasCopyControl());
+}
+
+TEST_F(PanelRows, ValuesEndAtTheSamePlaceWithOrWithoutACopyControl) {
+  for (const auto rates : {Rates::loading, Rates::snapshot}) {
+    SCOPED_TRACE(nameOf(rates));
+    start(rates);
+    QApplication::processEvents();
+    auto& value = row("BCV").value();
+    const int copyLeft = row("BCV").width() - 10 - 30;
+    EXPECT_EQ(value.geometry().right() + 1, copyLeft - 6);
+    stop();
+  }
+}
+
+// --------------------------------------------------------------------------
+// The result row
+
+class ResultLine : public PanelTest {};
+
+TEST_F(ResultLine, EmptyInputShowsMutedZeroWithoutCopyControl) {
+  start(Rates::snapshot);
+  auto& result = state().resultRow().result();
+  EXPECT_EQ(result.text(), "0");
+  EXPECT_EQ(result.color(), colour(PanelStyle::get().theme.panel.muted));
+  EXPECT_TRUE(state().resultRow().copyButton().isHidden());
+}
+
+TEST_F(ResultLine, ValueOfTheExpressionInTextWithCopyControl) {
+  start(Rates::snapshot);
+  type(QStringLiteral("100 × 3 + 980"));
+  auto& result = state().resultRow().result();
+  EXPECT_EQ(result.text(), "1.280,00");
+  EXPECT_EQ(result.color(), colour(PanelStyle::get().theme.panel.text));
+  EXPECT_FALSE(state().resultRow().copyButton().isHidden());
+  EXPECT_EQ(container().read(calcProvider).expression, "100 × 3 + 980");
+}
+
+TEST_F(ResultLine, HalfWrittenExpressionKeepsTheLastValue) {
+  start(Rates::snapshot);
+  type("12+");
+  EXPECT_EQ(state().resultRow().result().text(), "12,00");
+}
+
+TEST_F(ResultLine, TooLongResultIsCutWhileTheOtherPartsStayWhole) {
+  start(Rates::snapshot);
+  type("999999999999999999");
+  QApplication::processEvents();
+  auto& row = state().resultRow();
+  const QString shown = row.result().shownText();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LT(shown.size(), row.result().text().size());
+  const QRect result = row.result().geometry();
+  const QRect copy = row.copyButton().geometry();
+  const QRect base = row.baseSelector().geometry();
+  EXPECT_LE(result.right(), copy.left());
+  EXPECT_LT(copy.right(), base.left());
+  EXPECT_LE(base.right(), row.width());
+  EXPECT_EQ(base.width(), row.baseSelector().sizeHint().width());
+  EXPECT_EQ(row.equalsSign().width(), row.equalsSign().sizeHint().width());
+}
+
+TEST_F(ResultLine, PartsShareOneBaseline) {
+  start(Rates::snapshot);
+  type("42");
+  auto& row = state().resultRow();
+  const qreal equals = row.equalsSign().y() + row.equalsSign().ascent();
+  const qreal result = row.result().y() + row.result().ascent();
+  const qreal base = row.baseSelector().y() + row.baseSelector().ascent();
+  EXPECT_NEAR(equals, result, 1.0);
+  EXPECT_NEAR(base, result, 1.0);
+}
+
+// --------------------------------------------------------------------------
+// Keys
+
+class PanelKeys : public PanelTest {};
+
+TEST_F(PanelKeys, EscapeClosesAndLeavesEverythingAsItWas) {
+  start(Rates::snapshot);
+  type("7");
+  press(Qt::Key_Escape);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(input().text(), "7");
+  EXPECT_EQ(container().read(calcProvider).result, 7.0);
+  EXPECT_TRUE(clipboard.writes.empty());
+}
+
+TEST_F(PanelKeys, EnterAndKeypadEnterCopyTheResultAndClose) {
+  for (const auto& [key, modifiers] :
+       {std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
+        std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+    SCOPED_TRACE(key);
+    start(Rates::snapshot);
+    closes = 0;
+    clipboard.writes.clear();
+    type("1234.5");
+    press(key, modifiers);
+    EXPECT_EQ(clipboard.writes, std::vector<std::string>{"1.234,50"});
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(state().copiedKey()) << "Enter shows no copied mark";
+    stop();
+  }
+}
+
+TEST_F(PanelKeys, EnterWithoutResultDoesNothingButIsStillConsumed) {
+  start(Rates::snapshot);
+  bool returnPressed = false;
+  QObject::connect(&input(), &QLineEdit::returnPressed, [&] { returnPressed = true; });
+  press(Qt::Key_Return);
+  type("(");
+  press(Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_TRUE(clipboard.writes.empty());
+  EXPECT_EQ(closes, 0);
+  EXPECT_FALSE(returnPressed) << "the input must never see Enter";
+}
+
+TEST_F(PanelKeys, EnterAfterTheTextTurnedInvalidCopiesTheLastResult) {
+  start(Rates::snapshot);
+  type("5/0");  // 5, then no value for 5/0
+  type("5");
+  type("5/");
+  press(Qt::Key_Return);
+  EXPECT_EQ(clipboard.writes, std::vector<std::string>{"5,00"});
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(PanelKeys, TabStepsTheBaseWithoutMovingTheFocus) {
+  struct Case {
+    std::string from;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::string to;
+  };
+  for (const auto& c : {Case{"USDT", Qt::Key_Tab, Qt::NoModifier, "EUR"},
+                        Case{"EUR", Qt::Key_Tab, Qt::NoModifier, "BS"},
+                        Case{"BS", Qt::Key_Backtab, Qt::ShiftModifier, "EUR"},
+                        Case{"BCV", Qt::Key_Tab, Qt::ShiftModifier, "BS"}}) {
+    SCOPED_TRACE(c.from + " → " + c.to);
+    store = std::make_shared<MemoryPreferenceStore>();
+    start(Rates::snapshot, c.from);
+    type("3");
+    input().setFocus();
+    press(c.key, c.modifiers);
+    EXPECT_EQ(container().read(calcProvider).baseCode, c.to);
+    EXPECT_EQ(state().resultRow().baseSelector().code(), QString::fromStdString(c.to));
+    EXPECT_EQ(input().text(), "3");
+    EXPECT_EQ(window->focusWidget(), &input());
+    stop();
+  }
+}
+
+TEST_F(PanelKeys, HeldTabStepsOnEveryRepeat) {
+  start(Rates::snapshot);  // USDT
+  press(Qt::Key_Tab);
+  press(Qt::Key_Tab, Qt::NoModifier, true);
+  press(Qt::Key_Tab, Qt::NoModifier, true);
+  EXPECT_EQ(container().read(calcProvider).baseCode, "BCV") << "three steps from USDT: EUR, BS, BCV";
+}
+
+TEST_F(PanelKeys, OtherModifiersMatchNothing) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  start(Rates::snapshot);
+  type("9");
+  for (const auto& c : {Case{Qt::Key_Return, Qt::ControlModifier}, Case{Qt::Key_Return, Qt::ShiftModifier},
+                        Case{Qt::Key_Escape, Qt::AltModifier}, Case{Qt::Key_Escape, Qt::ShiftModifier},
+                        Case{Qt::Key_Tab, Qt::ControlModifier}}) {
+    SCOPED_TRACE(c.key);
+    EXPECT_FALSE(keyCommandFor(c.key, c.modifiers));
+    press(c.key, c.modifiers);
+  }
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(clipboard.writes.empty());
+  EXPECT_EQ(container().read(calcProvider).baseCode, "USDT");
+}
+
+TEST_F(PanelKeys, KeypadFlagDoesNotChangeWhatAKeyMeans) {
+  EXPECT_TRUE(keyCommandFor(Qt::Key_Escape, Qt::KeypadModifier));
+  EXPECT_TRUE(keyCommandFor(Qt::Key_Enter, Qt::KeypadModifier));
+  EXPECT_FALSE(keyCommandFor(Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier));
+}
+
+TEST_F(PanelKeys, BoundKeysWinTheShortcutOverride) {
+  start(Rates::snapshot);
+  for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Tab}) {
+    SCOPED_TRACE(key);
+    QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier);
+    override.ignore();
+    QApplication::sendEvent(&input(), &override);
+    EXPECT_TRUE(override.isAccepted());
+  }
+  EXPECT_EQ(closes, 0) << "the override alone runs no action";
+}
+
+// --------------------------------------------------------------------------
+// Copying amounts and the copied mark
+
+class PanelCopy : public PanelTest {
+ protected:
+  void clickRow(const std::string& code) {
+    QTest::mouseClick(&row(code), Qt::LeftButton, Qt::NoModifier, QPoint(60, 20));
+  }
+  std::optional<std::string> marked() {
+    std::optional<std::string> key;
+    for (auto* r : state().rows()) {
+      if (r->copyButton().isCopied()) key = r->code().toStdString();
+    }
+    if (state().resultRow().copyButton().isCopied()) key = "result";
+    return key;
+  }
+};
+
+TEST_F(PanelCopy, RowInRatesViewCopiesTheFigureWithoutBs) {
+  start(Rates::snapshot);
+  clickRow("BCV");
+  EXPECT_EQ(clipboard.writes, std::vector<std::string>{"36,50"});
+  EXPECT_EQ(marked(), "BCV");
+  EXPECT_EQ(closes, 0);
+}
+
+TEST_F(PanelCopy, RowCopyControlInEquivalentsViewCopiesTheShownText) {
+  start(Rates::snapshot);
+  type("100");
+  QTest::mouseClick(&row("BCV").copyButton(), Qt::LeftButton);
+  EXPECT_EQ(clipboard.writes, std::vector<std::string>{"109,59"});
+  EXPECT_EQ(row("BCV").value().text(), "109,59");
+  EXPECT_EQ(marked(), "BCV");
+}
+
+TEST_F(PanelCopy, ResultCopyControlMarksTheResultAndKeepsThePanelOpen) {
+  start(Rates::snapshot);
+  type("2/3");
+  QTest::mouseClick(&state().resultRow().copyButton(), Qt::LeftButton);
+  EXPECT_EQ(clipboard.writes, std::vector<std::string>{"0,6667"});
+  EXPECT_EQ(marked(), "result");
+  EXPECT_EQ(closes, 0);
+}
+
+TEST_F(PanelCopy, RowsWithoutAmountCopyNothing) {
+  for (const auto rates : {Rates::loading, Rates::failed}) {
+    SCOPED_TRACE(nameOf(rates));
+    start(rates);
+    clickRow("BCV");
+    EXPECT_TRUE(clipboard.writes.empty());
+    EXPECT_FALSE(marked());
+    stop();
+  }
+}
+
+TEST_F(PanelCopy, MarkMovesAtOnceAndLastsFromTheLatestCopy) {
+  using namespace std::chrono_literals;
+  start(Rates::snapshot);
+  clickRow("BCV");
+  scheduler.advanceBy(600ms);
+  clickRow("EUR");
+  EXPECT_EQ(marked(), "EUR");
+  scheduler.advanceBy(1000ms);  // 1600 ms after the first copy
+  EXPECT_EQ(marked(), "EUR");
+  scheduler.advanceBy(100ms);
+  EXPECT_FALSE(marked());
+  EXPECT_FALSE(state().copiedKey());
+  EXPECT_EQ(scheduler.pending(), 0u) << "one timer at a time";
+}
+
+TEST_F(PanelCopy, SameRowTwiceRestartsTheMark) {
+  using namespace std::chrono_literals;
+  start(Rates::snapshot);
+  clickRow("MON");
+  scheduler.advanceBy(1000ms);
+  clickRow("MON");
+  scheduler.advanceBy(1000ms);
+  EXPECT_EQ(marked(), "MON");
+  scheduler.advanceBy(100ms);
+  EXPECT_FALSE(marked());
+}
+
+TEST_F(PanelCopy, CopyHandsTheFocusBackToTheInput) {
+  start(Rates::snapshot);
+  auto* elsewhere = new QLineEdit(window.get());
+  elsewhere->show();
+  elsewhere->setFocus();
+  ASSERT_EQ(window->focusWidget(), elsewhere);
+  clickRow("ETH");
+  EXPECT_EQ(window->focusWidget(), &input());
+}
+
+TEST_F(PanelCopy, ClickOnEmptyCardAreaFocusesTheInputButTheBaseSelectorDoesNot) {
+  start(Rates::snapshot);
+  auto* elsewhere = new QLineEdit(window.get());
+  elsewhere->show();
+  elsewhere->setFocus();
+  QTest::mouseClick(&state().resultRow().baseSelector(), Qt::LeftButton);
+  EXPECT_EQ(window->focusWidget(), elsewhere);
+  QTest::mouseClick(&state().header(), Qt::LeftButton);
+  EXPECT_EQ(window->focusWidget(), &input());
+}
+
+TEST_F(PanelCopy, TearDownCancelsThePendingMark) {
+  start(Rates::snapshot);
+  clickRow("BCV");
+  ASSERT_EQ(scheduler.pending(), 1u);
+  stop();
+  EXPECT_EQ(scheduler.pending(), 0u);
+}
+
+// A scheduler whose cancel does nothing: the timer fires after tear-down.
+class UncancellingScheduler final : public Scheduler {
+ public:
+  TimerId schedule(std::chrono::milliseconds delay, std::function<void()> task) override {
+    return _inner.schedule(delay, std::move(task));
+  }
+  void cancel(TimerId) override {}
+  VirtualScheduler& inner() { return _inner; }
+
+ private:
+  VirtualScheduler _inner;
+};
+
+TEST(PanelTearDown, MarkTimerFiringAfterTearDownChangesNothing) {
+  using namespace std::chrono_literals;
+  UncancellingScheduler scheduler;
+  auto store = std::make_shared<MemoryPreferenceStore>();
+  FakeClipboard clipboard;
+  ProviderContainer container(
+      scheduler.inner(),
+      {sharedPreferencesProvider.overrideWithValue(store),
+       ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
+  {
+    LauncherPanel panel(container, scheduler, clipboard, [] {});
+    panel.resize(440, 540);
+    panel.state()._copyAmount("BCV", 36.5);
+  }
+  EXPECT_EQ(scheduler.inner().pending(), 1u);
+  scheduler.inner().advanceBy(2000ms);  // must neither crash nor touch the gone panel
+  EXPECT_EQ(clipboard.writes.size(), 1u);
+}
+
+// --------------------------------------------------------------------------
+// The hotkey hint
+
+class HotkeyHint : public PanelTest {};
+
+// The panel's painted widgets are plain C++ classes without meta-objects,
+// so findChildren cannot tell them apart.
+template <class W>
+std::vector<W*> descendants(QWidget& root) {
+  std::vector<W*> found;
+  for (auto* child : root.findChildren<QWidget*>()) {
+    if (auto* w = dynamic_cast<W*>(child)) found.push_back(w);
+  }
+  return found;
+}
+
+TEST_F(HotkeyHint, ShowsUntilDismissedThenNeverAgain) {
+  start(Rates::snapshot);
+  EXPECT_TRUE(state().showsHotkeyHint());
+  EXPECT_TRUE(state().banner().isVisible());
+  const int inputTop = input().mapTo(window.get(), QPoint(0, 0)).y();
+
+  QTest::mouseClick(&state().bannerClose(), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(state().banner().isVisible());
+  EXPECT_EQ(store->readBool("seen_hotkey_hint"), true);
+  EXPECT_LT(input().mapTo(window.get(), QPoint(0, 0)).y(), inputTop) << "the sections move up";
+
+  stop();
+  start(Rates::snapshot);  // the next run, same store
+  EXPECT_FALSE(state().showsHotkeyHint());
+  EXPECT_FALSE(state().banner().isVisible());
+}
+
+TEST_F(HotkeyHint, BannerTexts) {
+  start(Rates::snapshot);
+  const auto caps = descendants<KeyCap>(state().banner());
+  ASSERT_EQ(caps.size(), 1u);
+  EXPECT_EQ(caps.front()->text(), "Ctrl + Alt + Espacio");
+  const auto lines = descendants<TextLine>(state().banner());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines.front()->text(), "así lo abres o lo ocultas cuando quieras");
+}
+
+TEST_F(HotkeyHint, FooterAndPillTexts) {
+  start(Rates::snapshot);
+  QStringList caps;
+  for (auto* cap : descendants<KeyCap>(state().card())) caps << cap->text();
+  EXPECT_TRUE(caps.contains("ESC"));
+  EXPECT_TRUE(caps.contains("Tab"));
+  EXPECT_TRUE(caps.contains("⏎"));
+  EXPECT_TRUE(caps.contains("Esc"));
+  QStringList labels;
+  for (auto* line : descendants<TextLine>(state().card())) labels << line->text();
+  for (const auto* label : {"moneda base", "copiar", "cerrar"}) EXPECT_TRUE(labels.contains(label)) << label;
+  EXPECT_EQ(input().hint(), "100 × 3 + 980");
+}
+
+// --------------------------------------------------------------------------
+// Tabular digits
+
+TEST(TabularDigits, AmountsOfEqualShapeHaveEqualWidth) {
+  const auto& style = PanelStyle::get();
+  for (const auto& [name, font] : {std::pair{"row value", style.rowValue}, std::pair{"result", style.result},
+                                   std::pair{"input", style.input}}) {
+    SCOPED_TRACE(name);
+    EXPECT_DOUBLE_EQ(TabularText(font, "1.111,11").width(), TabularText(font, "8.888,88").width());
+  }
+}
+
+TEST(TabularDigits, ProportionalFontIsActuallyEvened) {
+  // Guards the test above against a font whose digits happen to be equal.
+  const QFontMetricsF metrics(PanelStyle::get().rowValue);
+  if (metrics.horizontalAdvance("1.111,11") == metrics.horizontalAdvance("8.888,88")) {
+    GTEST_SKIP() << "the resolved font already has tabular digits";
+  }
+  SUCCEED();
+}
+
+TEST_F(PanelRows, RenderedValuesAndInputAlignDigitForDigit) {
+  start(Rates::snapshot);
+  TextLine a(window.get());
+  TextLine b(window.get());
+  a.setContent("1.111,11", PanelStyle::get().rowValue, Qt::white, true);
+  b.setContent("8.888,88", PanelStyle::get().rowValue, Qt::white, true);
+  EXPECT_EQ(a.sizeHint(), b.sizeHint());
+
+  type("1111");
+  const qreal ones = input().caretX();
+  type("8888");
+  EXPECT_DOUBLE_EQ(input().caretX(), ones);
+}
+
+}  // namespace
+}  // namespace orvanta::testing

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QObject>
+#include <QCoro/QCoroSignal>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/prefs.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/preferences/preference_store.h"
+#include "platform/providers/provider_container.h"
+#include "platform/scheduling/virtual_scheduler.h"
+#include "presentation/launcher_panel.h"
+#include "presentation/providers/rates_provider.h"
+#include "presentation/widgets/panel_widgets.h"
+
+namespace orvanta::testing {
+
+class FakeClipboard final : public Clipboard {
+ public:
+  void setText(const std::string& utf8) override { writes.push_back(utf8); }
+  std::vector<std::string> writes;
+};
+
+enum class Rates { loading, snapshot, failed };
+
+inline const char* nameOf(Rates rates) {
+  switch (rates) {
+    case Rates::loading:
+      return "loading";
+    case Rates::snapshot:
+      return "snapshot";
+    case Rates::failed:
+      return "failed";
+  }
+  return "?";
+}
+
+// Round rates, so that every expected figure can be checked by hand.
+inline RatesSnapshot fixtureSnapshot() {
+  RateTable table;
+  table.set("BCV", Rate{36.5, 36.5, 36.5});
+  table.set("EUR", Rate{40, 40, 40});
+  table.set("MON", Rate{50, 50, 50});
+  table.set("USDT", Rate{40.2, 39.8, 40});
+  table.set("ETH", Rate{100000, 100000, 100000});
+  return RatesSnapshot(table);
+}
+
+// Completes the rates value only when `open` is emitted on it.
+class Gate final : public QObject {
+  Q_OBJECT
+ signals:
+  void opened();
+};
+
+// A panel in a window of the launcher's size, over a container whose rates
+// are under the test's control.
+class PanelTest : public ::testing::Test {
+ protected:
+  void start(Rates rates, const std::string& base = "USDT") {
+    if (base != "USDT") (void)store->writeString("base_code", base);
+    _container = std::make_unique<ProviderContainer>(
+        scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store), ratesOverride(rates)});
+    window = std::make_unique<QWidget>();
+    window->resize(440, 540);
+    panel = new LauncherPanel(*_container, scheduler, clipboard, [this] { ++closes; }, window.get());
+    panel->resize(440, 540);
+    window->show();
+    QApplication::processEvents();
+  }
+
+  void stop() {
+    window.reset();
+    panel = nullptr;
+  }
+
+  void TearDown() override { stop(); }
+
+  Override ratesOverride(Rates rates) {
+    switch (rates) {
+      case Rates::snapshot:
+        return ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); });
+      case Rates::failed:
+        // A defect is not retried, so the value fails at once.
+        return ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> {
+          throw ProgramDefect("rates unavailable");
+          co_return RatesSnapshot{};
+        });
+      case Rates::loading:
+        break;
+    }
+    return ratesProvider.overrideWith([gate = gate.get()](Ref&) -> QCoro::Task<RatesSnapshot> {
+      co_await qCoro(gate, &Gate::opened);
+      co_return fixtureSnapshot();
+    });
+  }
+
+  ProviderContainer& container() { return *_container; }
+  LauncherPanelState& state() { return panel->state(); }
+  ExpressionInput& input() { return state().input(); }
+
+  // Types as the user would, so that the input reports an edit.
+  void type(const QString& text) {
+    input().selectAll();
+    input().del();
+    for (const QChar ch : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(&input(), &press);
+    }
+  }
+
+  void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
+    QApplication::sendEvent(&input(), &event);
+  }
+
+  ConversionRow& row(const std::string& code) {
+    for (auto* r : state().rows()) {
+      if (r->code() == QString::fromStdString(code)) return *r;
+    }
+    ADD_FAILURE() << "no row " << code;
+    return *state().rows().front();
+  }
+
+  VirtualScheduler scheduler;
+  std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
+  FakeClipboard clipboard;
+  int closes = 0;
+  std::unique_ptr<Gate> gate = std::make_unique<Gate>();
+  std::unique_ptr<ProviderContainer> _container;
+  std::unique_ptr<QWidget> window;
+  LauncherPanel* panel = nullptr;
+};
+
+}  // namespace orvanta::testing
