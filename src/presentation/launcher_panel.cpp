@@ -664,11 +664,12 @@ void LauncherPanelState::_hint(QWidget& parent, const QString& cap, const QStrin
   row->setSpacing(6);
   KeyCap::Look look{style.footerKeyCap, c(theme.text.footerKeyCap.color), c(theme.fills.footerKeyCap),
                     Qt::transparent, theme.metrics.footerKeyCapRadius, 6, 20};
-  row->addWidget(new KeyCap(cap, look, hint));
+  row->addWidget(new KeyCap(cap, look, hint), 0, Qt::AlignVCenter);
   auto* text = new TextLine(hint);
   text->setContent(label, style.footerLabel, c(theme.text.footerLabel.color));
-  row->addWidget(text);
-  static_cast<QHBoxLayout*>(parent.layout())->addWidget(hint);
+  text->setFixedSize(text->sizeHint());
+  row->addWidget(text, 0, Qt::AlignVCenter);
+  static_cast<QHBoxLayout*>(parent.layout())->addWidget(hint, 0, Qt::AlignVCenter);
 }
 
 QWidget* LauncherPanelState::_pill(const QString& text) {
