@@ -1,5 +1,6 @@
 #include "data/repositories/remote_rates_repository.h"
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -97,7 +98,13 @@ QCoro::Task<RatesSnapshot> RemoteRatesRepository::fetchLatest() {
   auto usdt = _settle(_safeGet(_client, _p2pBaseUrl + "/api/binancep2p/USDT/VES/1"), endings);
   auto eth = _settle(_safeGet(_client, _p2pBaseUrl + "/api/binancep2p/ETH/VES/1"), endings);
 
-  Outcome outcomes[] = {co_await official, co_await paralelo, co_await usdt, co_await eth};
+  // One statement per await: g++ 12 mishandles co_await inside a braced
+  // initialiser.
+  std::array<Outcome, 4> outcomes;
+  outcomes[0] = co_await official;
+  outcomes[1] = co_await paralelo;
+  outcomes[2] = co_await usdt;
+  outcomes[3] = co_await eth;
 
   const Outcome* firstFailure = nullptr;
   for (const auto& outcome : outcomes) {

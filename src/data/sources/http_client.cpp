@@ -117,6 +117,10 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
   request.setRawHeader("Accept", "application/json");
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setMaximumRedirectsAllowed(maxRedirects);
+  // HTTP/1.1 only. While Qt negotiates HTTP/2 it holds every other request
+  // to the host behind the first connection, and fails them all with it
+  // when that one is reset: one broken source would take its sibling down.
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
   std::unique_ptr<QNetworkReply, DeleteLater> reply(_inner->get(request));
   state->inFlight.emplace_back(reply.get());

@@ -1,0 +1,237 @@
+#include "data/sources/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "async_test_support.h"
+#include "loopback.h"
+
+using namespace std::chrono_literals;
+
+namespace orvanta::testing {
+namespace {
+
+constexpr auto bound = 20s;
+
+TEST(AppHttpClient, YieldsTheWholeResponseAndAsksForJsonOnly) {
+  Loopback net;
+  FixtureRoute route = FixtureRoute::json(R"({"promedio":36.5})");
+  route.headers.emplace_back("X-Mixed-Case", "v");
+  route.headers.emplace_back("X-Twice", "a");
+  route.headers.emplace_back("x-twice", "b");
+  net.trusted.setRoute("/rates", route);
+  auto client = makeClient();
+
+  auto out = runTask(client->get(net.trusted.baseUrl() + "/rates?x=1"), bound);
+  ASSERT_TRUE(out->done);
+  const AppHttpResponse& response = out->get();
+  EXPECT_EQ(response.statusCode, 200);
+  EXPECT_EQ(response.body, R"({"promedio":36.5})");
+  EXPECT_EQ(response.text(), R"({"promedio":36.5})");
+  EXPECT_EQ(response.headers.at("content-type"), "application/json");
+  EXPECT_EQ(response.headers.at("x-mixed-case"), "v");
+  // Qt hands over a repeated header already joined, with ", ".
+  EXPECT_EQ(response.headers.at("x-twice"), "a, b");
+  EXPECT_FALSE(response.headers.contains("X-Mixed-Case"));
+
+  ASSERT_EQ(net.trusted.requests().size(), 1);
+  const FixtureRequest& request = net.trusted.requests().front();
+  EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(request.header("Accept"), "application/json");
+  EXPECT_EQ(request.header("Content-Length").value_or("0"), "0");
+}
+
+TEST(AppHttpClient, AnyStatusIsAResponseAndNotFollowedRedirectsAreToo) {
+  Loopback net;
+  net.trusted.setRoute("/missing", FixtureRoute::withContentType("text/html", "<h1>404</h1>", 404));
+  net.trusted.setRoute("/broken", FixtureRoute::json("{}", 500));
+  FixtureRoute notModified;
+  notModified.status = 304;
+  net.trusted.setRoute("/same", notModified);
+  auto client = makeClient();
+  for (auto [path, status, body] : {std::tuple{"/missing", 404, "<h1>404</h1>"}, std::tuple{"/broken", 500, "{}"},
+                                    std::tuple{"/same", 304, ""}}) {
+    SCOPED_TRACE(path);
+    auto out = runTask(client->get(net.trusted.baseUrl() + path), bound);
+    ASSERT_TRUE(out->done);
+    EXPECT_EQ(out->get().statusCode, status);
+    EXPECT_EQ(out->get().body, body);
+  }
+}
+
+TEST(AppHttpClient, FollowsFiveRedirectsButNotSix) {
+  Loopback net;
+  net.trusted.setRoute("/target", FixtureRoute::json("[1]"));
+  const QString target = net.trusted.baseUrl() + "/target";
+  const QByteArray five = addRedirectChain(net.trusted, "/five", 5, target);
+  const QByteArray six = addRedirectChain(net.trusted, "/six", 6, target);
+  net.trusted.setRoute("/loop", FixtureRoute::redirectTo(net.trusted.baseUrl() + "/loop", 307));
+  auto client = makeClient();
+
+  auto followed = runTask(client->get(net.trusted.baseUrl() + five), bound);
+  ASSERT_TRUE(followed->done);
+  EXPECT_EQ(followed->get().statusCode, 200);
+  EXPECT_EQ(followed->get().body, "[1]");
+  EXPECT_EQ(net.trusted.hitsOn("/target"), 1);
+
+  auto tooMany = runTask(client->get(net.trusted.baseUrl() + six), bound);
+  ASSERT_TRUE(tooMany->done);
+  EXPECT_THROW(tooMany->get(), ClientFailure);
+  EXPECT_EQ(net.trusted.hitsOn("/target"), 1);
+
+  auto loop = runTask(client->get(net.trusted.baseUrl() + "/loop"), bound);
+  ASSERT_TRUE(loop->done);
+  EXPECT_THROW(loop->get(), ClientFailure);
+}
+
+// How one exchange can fail, and the failure it must end in.
+struct FailureCase {
+  const char* name;
+  // Sets up the exchange and gives its URL.
+  std::function<QString(Loopback&)> arrange;
+  std::function<void(const std::exception_ptr&)> check;
+};
+
+template <class Failure>
+std::function<void(const std::exception_ptr&)> failsWith() {
+  return [](const std::exception_ptr& failure) {
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), Failure);
+  };
+}
+
+QString withRoute(Loopback& net, FixtureRoute route) {
+  net.trusted.setRoute("/r", std::move(route));
+  return net.trusted.baseUrl() + "/r";
+}
+
+FixtureRoute ending(FixtureRoute::Ending how) {
+  FixtureRoute route = FixtureRoute::json(R"({"promedio":36.5,"padding":"................................"})");
+  route.ending = how;
+  return route;
+}
+
+class ExchangeFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ExchangeFailure, EndsInItsKind) {
+  Loopback net;
+  const QString url = GetParam().arrange(net);
+  auto client = makeClient(600ms);
+  auto out = runTask(client->get(url), bound);
+  ASSERT_TRUE(out->done);
+  GetParam().check(out->failure);
+  if (out->failure) {
+    // Every kind names the request it came from.
+    try {
+      std::rethrow_exception(out->failure);
+    } catch (const HttpFailure& f) {
+      EXPECT_EQ(f.url(), url);
+    } catch (const NetworkServiceFailure& f) {
+      EXPECT_EQ(f.url(), url);
+    } catch (...) {
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ExchangeFailure,
+    ::testing::Values(
+        FailureCase{"Refused", [](Loopback& net) { return net.refusedBaseUrl + "/r"; }, failsWith<ClientFailure>()},
+        FailureCase{"ResetBeforeAnswering", [](Loopback& net) { return withRoute(net, ending(FixtureRoute::Ending::reset)); },
+                    failsWith<ClientFailure>()},
+        FailureCase{"ClosedMidBody",
+                    [](Loopback& net) { return withRoute(net, ending(FixtureRoute::Ending::closeMidBody)); },
+                    failsWith<ClientFailure>()},
+        FailureCase{"ResetMidBody",
+                    [](Loopback& net) { return withRoute(net, ending(FixtureRoute::Ending::resetMidBody)); },
+                    failsWith<ClientFailure>()},
+        FailureCase{"NoAnswer", [](Loopback& net) { return withRoute(net, ending(FixtureRoute::Ending::hang)); },
+                    failsWith<TimeoutFailure>()},
+        FailureCase{"SlowHeaders",
+                    [](Loopback& net) {
+                      FixtureRoute route = FixtureRoute::json("{}");
+                      route.headerDelay = 2s;
+                      return withRoute(net, route);
+                    },
+                    failsWith<TimeoutFailure>()},
+        FailureCase{"UntrustedCertificate",
+                    [](Loopback& net) {
+                      net.untrusted.setRoute("/r", FixtureRoute::json("{}"));
+                      return net.untrusted.baseUrl() + "/r";
+                    },
+                    failsWith<TlsFailure>()},
+        FailureCase{"ExpiredCertificate",
+                    [](Loopback& net) {
+                      net.expired.setRoute("/r", FixtureRoute::json("{}"));
+                      return net.expired.baseUrl() + "/r";
+                    },
+                    failsWith<TlsFailure>()},
+        FailureCase{"RedirectToAnUntrustedHost",
+                    [](Loopback& net) {
+                      net.untrusted.setRoute("/r", FixtureRoute::json("{}"));
+                      return withRoute(net, FixtureRoute::redirectTo(net.untrusted.baseUrl() + "/r"));
+                    },
+                    failsWith<TlsFailure>()},
+        FailureCase{"RedirectToPlainHttp",
+                    [](Loopback& net) {
+                      return withRoute(net, FixtureRoute::redirectTo(
+                                                QString(net.refusedBaseUrl).replace("https:", "http:") + "/r"));
+                    },
+                    failsWith<ClientFailure>()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AppHttpClient, TimeOutCoversTheBodyEvenAfterTheStatusArrived) {
+  Loopback net;
+  FixtureRoute route = FixtureRoute::json(R"({"promedio":36.5})");
+  route.bodyDelay = 3s;
+  net.trusted.setRoute("/slow-body", route);
+  auto client = makeClient(500ms);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto out = runTask(client->get(net.trusted.baseUrl() + "/slow-body"), bound);
+  ASSERT_TRUE(out->done);
+  EXPECT_THROW(out->get(), TimeoutFailure);
+  const auto took = out->endedAt - start;
+  EXPECT_GE(took, 500ms);
+  EXPECT_LT(took, 3s) << "ended by the body, not by the time-out";
+}
+
+TEST(AppHttpClient, CloseAbortsWhatIsInFlightAndRefusesLaterRequestsWithoutTraffic) {
+  Loopback net;
+  net.trusted.setRoute("/hang", ending(FixtureRoute::Ending::hang));
+  auto client = makeClient();
+  auto inFlight = watchTask(client->get(net.trusted.baseUrl() + "/hang"));
+  ASSERT_TRUE(pumpUntil([&] { return net.trusted.hitsOn("/hang") == 1; }, bound));
+
+  client->close();
+  ASSERT_TRUE(pumpUntil([&] { return inFlight->done; }, 1s));
+  EXPECT_THROW(inFlight->get(), ClientFailure);
+
+  const int connections = net.trusted.connectionsAccepted();
+  auto later = runTask(client->get(net.trusted.baseUrl() + "/hang"), bound);
+  ASSERT_TRUE(later->done);
+  EXPECT_THROW(later->get(), ClientFailure);
+  client->close();
+  auto afterSecondClose = runTask(client->get(net.trusted.baseUrl() + "/hang"), bound);
+  EXPECT_THROW(afterSecondClose->get(), ClientFailure);
+  // Give any stray traffic the chance to show.
+  pumpUntil([] { return false; }, 200ms);
+  EXPECT_EQ(net.trusted.requests().size(), 1);
+  EXPECT_EQ(net.trusted.connectionsAccepted(), connections);
+}
+
+TEST(AppHttpClient, ReusesTheConnectionForLaterRequests) {
+  Loopback net;
+  net.trusted.setRoute("/a", FixtureRoute::json("1"));
+  auto client = makeClient();
+  for (int i = 0; i < 3; ++i) {
+    auto out = runTask(client->get(net.trusted.baseUrl() + "/a"), bound);
+    ASSERT_TRUE(out->done);
+    EXPECT_EQ(out->get().statusCode, 200);
+  }
+  EXPECT_EQ(net.trusted.connectionsAccepted(), 1);
+}
+
+}  // namespace
+}  // namespace orvanta::testing

@@ -1,0 +1,369 @@
+#include "data/repositories/remote_rates_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "async_test_support.h"
+#include "loopback.h"
+
+using namespace std::chrono_literals;
+
+namespace orvanta {
+
+void PrintTo(const RateTable& table, std::ostream* os) {
+  *os << "{";
+  for (const auto& [code, rate] : table.entries())
+    *os << " " << code << ": " << rate.ask << "/" << rate.bid << "/" << rate.mid;
+  *os << " }";
+}
+
+}  // namespace orvanta
+
+namespace orvanta::testing {
+namespace {
+
+// The four sources, in the order the repository requests and reads them.
+const std::array<QByteArray, 4> sourcePaths{"/v1/cotizaciones", "/v1/dolares/paralelo",
+                                            "/api/binancep2p/USDT/VES/1", "/api/binancep2p/ETH/VES/1"};
+const std::array<std::vector<std::string>, 4> sourceCodes{{{"BCV", "EUR"}, {"MON"}, {"USDT"}, {"ETH"}}};
+const std::array<const char*, 4> sourceNames{"Official", "Paralelo", "Usdt", "Eth"};
+
+const QByteArray usdEntry = R"({"fuente":"oficial","moneda":"USD","nombre":"Oficial","promedio":36.5})";
+const QByteArray eurEntry = R"({"fuente":"oficial","moneda":"EUR","nombre":"Oficial","promedio":"39.10"})";
+const QByteArray paraleloEntry = R"({"fuente":"paralelo","moneda":"USD","nombre":"Paralelo","promedio":40})";
+
+QByteArray officialList(const QByteArray& usd) { return "[" + usd + "," + eurEntry + "," + paraleloEntry + "]"; }
+
+const std::array<QByteArray, 4> goodBodies{
+    officialList(usdEntry),
+    R"({"fuente":"paralelo","nombre":"Paralelo","promedio":41.25})",
+    R"({"ask":"40","totalAsk":40.1,"bid":38,"totalBid":37.9,"time":1700000000})",
+    R"({"ask":120000.5,"bid":"119000.5"})",
+};
+
+// The good bodies with a Latin-1 "ó" (0xF3) in a field nobody reads.
+const std::array<QByteArray, 4> latin1Bodies{
+    "[" + usdEntry + "," + eurEntry + R"(,{"fuente":"d)" + "\xF3" + R"(lar"}])",
+    R"({"nombre":"D)" "\xF3" R"(lar","promedio":41.25})",
+    R"({"nota":"d)" "\xF3" R"(lar","ask":"40","bid":38})",
+    R"({"nota":"d)" "\xF3" R"(lar","ask":120000.5,"bid":"119000.5"})",
+};
+
+RateTable fullTable() {
+  RateTable t;
+  t.set("BCV", {36.5, 36.5, 36.5});
+  t.set("EUR", {39.1, 39.1, 39.1});
+  t.set("MON", {41.25, 41.25, 41.25});
+  t.set("USDT", {40, 38, 39});
+  t.set("ETH", {120000.5, 119000.5, 119500.5});
+  return t;
+}
+
+RateTable without(const std::vector<std::string>& codes, RateTable from = fullTable()) {
+  RateTable t;
+  for (const auto& [code, rate] : from.entries()) {
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) t.set(code, rate);
+  }
+  return t;
+}
+
+RateTable replacing(const std::string& code, Rate rate, RateTable from = fullTable()) {
+  from.set(code, rate);
+  return from;
+}
+
+// Where one row's sources live: routes under the row's own prefix on the
+// trusted server.
+struct RowSetup {
+  Loopback& net;
+  QByteArray prefix;
+  std::array<FixtureRoute, 4> routes;
+  QString officialBase;
+  QString p2pBase;
+
+  QString under(const QByteArray& path) const { return net.trusted.baseUrl() + QString::fromUtf8(prefix + path); }
+};
+
+using Check = std::function<void(const TaskOutcome<RatesSnapshot>&)>;
+
+struct Row {
+  std::string name;
+  std::function<void(RowSetup&)> arrange;
+  Check check;
+  // Bounds on how long the fetch takes, where that is the point.
+  std::chrono::milliseconds atLeast{0};
+  std::chrono::milliseconds under{15s};
+};
+
+Check yields(RateTable expected) {
+  return [expected](const TaskOutcome<RatesSnapshot>& out) {
+    ASSERT_FALSE(out.failure) << "the fetch failed";
+    EXPECT_EQ(out.value->rates(), expected);
+  };
+}
+
+template <class Failure>
+Check failsWith(std::function<void(const Failure&)> more = {}) {
+  return [more](const TaskOutcome<RatesSnapshot>& out) {
+    ASSERT_TRUE(out.failure) << "the fetch yielded a snapshot";
+    try {
+      std::rethrow_exception(out.failure);
+    } catch (const Failure& f) {
+      if (more) more(f);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "failed with another kind: " << e.what();
+    }
+  };
+}
+
+FixtureRoute redirectTo(const QString& url) { return FixtureRoute::redirectTo(url); }
+
+// Ways a single source can fail at the transport or encoding level, and
+// whether the source still counts.
+struct SourceFault {
+  const char* name;
+  std::function<void(RowSetup&, int source)> apply;
+  bool sourceSurvives = false;
+};
+
+std::vector<SourceFault> sourceFaults() {
+  auto set = [](FixtureRoute route) { return [route](RowSetup& s, int i) { s.routes[i] = route; }; };
+  auto withBody = [](const char* contentType, int status) {
+    return [contentType, status](RowSetup& s, int i) {
+      s.routes[i] = FixtureRoute::withContentType(contentType, goodBodies[i], status);
+    };
+  };
+  FixtureRoute resetMidBody;
+  FixtureRoute notModified;
+  notModified.status = 304;
+  FixtureRoute html = FixtureRoute::withContentType("text/html; charset=utf-8", "<!doctype html><p>Mantenimiento</p>");
+  return {
+      {"Refused", [](RowSetup& s, int i) { s.routes[i] = redirectTo(s.net.refusedBaseUrl + "/x"); }},
+      {"ResetMidBody",
+       [](RowSetup& s, int i) {
+         s.routes[i] = FixtureRoute::json(goodBodies[i]);
+         s.routes[i].ending = FixtureRoute::Ending::resetMidBody;
+       }},
+      {"HeadersThenSlowBody",
+       [](RowSetup& s, int i) {
+         s.routes[i] = FixtureRoute::json(goodBodies[i]);
+         s.routes[i].bodyDelay = 6s;
+       }},
+      {"NotModified", set(notModified)},
+      {"NotFoundWithJson", withBody("application/json", 404)},
+      {"ServerErrorWithJson", withBody("application/json", 500)},
+      {"Html", set(html)},
+      {"Latin1PlainText",
+       [](RowSetup& s, int i) { s.routes[i] = FixtureRoute::withContentType("text/plain", latin1Bodies[i]); },
+       true},
+      {"Latin1BytesAsJson", [](RowSetup& s, int i) { s.routes[i] = FixtureRoute::json(latin1Bodies[i]); }},
+      {"UnparsableContentType", withBody("application/json; charset", 200)},
+      {"NullBody", set(FixtureRoute::json("null"))},
+      {"TruncatedJson", [](RowSetup& s, int i) { s.routes[i] = FixtureRoute::json(goodBodies[i].chopped(3)); }},
+      {"FiveRedirects",
+       [](RowSetup& s, int i) {
+         s.net.trusted.setRoute(s.prefix + "/final", FixtureRoute::json(goodBodies[i]));
+         s.routes[i] = redirectTo(s.net.trusted.baseUrl() + addRedirectChain(s.net.trusted, s.prefix + "/chain", 4, s.under("/final")));
+       },
+       true},
+      {"SixRedirects",
+       [](RowSetup& s, int i) {
+         s.net.trusted.setRoute(s.prefix + "/final", FixtureRoute::json(goodBodies[i]));
+         s.routes[i] = redirectTo(s.net.trusted.baseUrl() + addRedirectChain(s.net.trusted, s.prefix + "/chain", 5, s.under("/final")));
+       }},
+  };
+}
+
+Row officialWithUsd(std::string name, QByteArray usd, RateTable expected) {
+  return {std::move(name), [usd](RowSetup& s) { s.routes[0] = FixtureRoute::json(officialList(usd)); },
+          yields(std::move(expected))};
+}
+
+Row sourceAnswers(std::string name, int source, QByteArray body, RateTable expected) {
+  return {std::move(name), [source, body](RowSetup& s) { s.routes[source] = FixtureRoute::json(body); },
+          yields(std::move(expected))};
+}
+
+std::vector<Row> hostileRows() {
+  std::vector<Row> rows;
+  rows.push_back({"AllFourAnswer", [](RowSetup&) {}, yields(fullTable())});
+  for (const auto& fault : sourceFaults()) {
+    for (int source = 0; source < 4; ++source) {
+      rows.push_back({std::string(sourceNames[source]) + fault.name,
+                      [fault, source](RowSetup& s) { fault.apply(s, source); },
+                      yields(fault.sourceSurvives ? fullTable() : without(sourceCodes[source]))});
+    }
+  }
+
+  // The official list.
+  rows.push_back(officialWithUsd("PromedioAsString", R"({"fuente":"oficial","moneda":"USD","promedio":"36.5"})",
+                                 fullTable()));
+  rows.push_back(officialWithUsd("PromedioWithCommaDecimal",
+                                 R"({"fuente":"oficial","moneda":"USD","promedio":"36,5"})", without({"BCV"})));
+  rows.push_back(officialWithUsd("PromedioWithSpacesAround",
+                                 R"({"fuente":"oficial","moneda":"USD","promedio":" 36.5 "})", fullTable()));
+  rows.push_back(officialWithUsd("PromedioNull", R"({"fuente":"oficial","moneda":"USD","promedio":null})",
+                                 without({"BCV"})));
+  rows.push_back(officialWithUsd("PromedioMissing", R"({"fuente":"oficial","moneda":"USD"})", without({"BCV"})));
+  rows.push_back(officialWithUsd("NegativePromedioKeptAsIs", R"({"fuente":"oficial","moneda":"USD","promedio":-1})",
+                                 replacing("BCV", {-1, -1, -1})));
+  rows.push_back(officialWithUsd("FuenteCapitalised", R"({"fuente":"Oficial","moneda":"USD","promedio":36.5})",
+                                 without({"BCV"})));
+  rows.push_back(officialWithUsd("MonedaLowerCase", R"({"fuente":"oficial","moneda":"usd","promedio":36.5})",
+                                 without({"BCV"})));
+  rows.push_back(officialWithUsd("MonedaNull", R"({"fuente":"oficial","moneda":null,"promedio":36.5})",
+                                 without({"BCV"})));
+  rows.push_back(officialWithUsd("MonedaMissing", R"({"fuente":"oficial","promedio":36.5})", without({"BCV"})));
+  rows.push_back(officialWithUsd("MonedaOfAnUnreadEntryIsNotChecked",
+                                 usdEntry + R"(,{"fuente":"paralelo","moneda":840,"promedio":1})", fullTable()));
+  rows.push_back(officialWithUsd("ElementsThatAreNotObjectsAreSkipped", R"(1,"USD",null,[],)" + usdEntry,
+                                 fullTable()));
+  {
+    RateTable expected = fullTable();
+    expected.set("BCV", {37, 37, 37});
+    rows.push_back(sourceAnswers("LastOfDuplicateOficialWinsAndKeepsItsPlace", 0,
+                                 "[" + usdEntry + "," + eurEntry + R"(,{"fuente":"oficial","moneda":"USD","promedio":37}])",
+                                 expected));
+  }
+  {
+    // The snapshot follows the list's order; the other sources come after.
+    RateTable ordered;
+    ordered.set("EUR", {39.1, 39.1, 39.1});
+    ordered.set("BCV", {36.5, 36.5, 36.5});
+    const RateTable rest = without({"BCV", "EUR"});
+    for (const auto& [code, rate] : rest.entries()) ordered.set(code, rate);
+    rows.push_back(sourceAnswers("ListOrderIsKept", 0, "[" + eurEntry + "," + usdEntry + "]", ordered));
+  }
+  rows.push_back(sourceAnswers("OfficialObjectInsteadOfArray", 0, usdEntry, without({"BCV", "EUR"})));
+  rows.push_back({"MonedaOfAWrongTypeFailsTheFetch",
+                  [](RowSetup& s) {
+                    s.routes[0] = FixtureRoute::json(officialList(R"({"fuente":"oficial","moneda":840,"promedio":36.5})"));
+                  },
+                  failsWith<TypeFault>()});
+  rows.push_back({"MonedaAsObjectFailsTheFetch",
+                  [](RowSetup& s) {
+                    s.routes[0] = FixtureRoute::json(officialList(R"({"fuente":"oficial","moneda":{"c":"USD"}})"));
+                  },
+                  failsWith<TypeFault>()});
+
+  // The single objects.
+  rows.push_back(sourceAnswers("ParaleloPromedioUnreadable", 1, R"({"promedio":"n/d"})", without({"MON"})));
+  rows.push_back(sourceAnswers("ParaleloArrayInsteadOfObject", 1, "[" + paraleloEntry + "]", without({"MON"})));
+  rows.push_back(sourceAnswers("UsdtAskZero", 2, R"({"ask":0,"bid":41})", replacing("USDT", {41, 41, 41})));
+  rows.push_back(sourceAnswers("EthEmptyObjectStillARate", 3, "{}", replacing("ETH", {0, 0, 0})));
+  rows.push_back(sourceAnswers("EthNumberInsteadOfObject", 3, "42", without({"ETH"})));
+
+  // Whole-fetch outcomes.
+  rows.push_back({"AllFourMissingIsAnEmptySnapshot",
+                  [](RowSetup& s) {
+                    for (auto& r : s.routes) r = FixtureRoute::json("{}", 404);
+                  },
+                  yields(RateTable{})});
+  rows.push_back({"AllFourTimeOutIsAnEmptySnapshot",
+                  [](RowSetup& s) {
+                    for (auto& r : s.routes) r.ending = FixtureRoute::Ending::hang;
+                  },
+                  yields(RateTable{}), 4900ms, 8s});
+  rows.push_back({"UntrustedCertificateOnOneSourceFailsAfterAllFourEnd",
+                  [](RowSetup& s) {
+                    s.net.untrusted.setRoute(s.prefix + "/usdt", FixtureRoute::json(goodBodies[2]));
+                    s.routes[2] = redirectTo(s.net.untrusted.baseUrl() + QString::fromUtf8(s.prefix + "/usdt"));
+                    s.routes[0].headerDelay = 1500ms;
+                  },
+                  failsWith<TlsFailure>(), 1500ms});
+  rows.push_back({"ExpiredCertificateOnTheOfficialHostFailsTheFetch",
+                  [](RowSetup& s) {
+                    for (int i : {0, 1}) s.net.expired.setRoute(s.prefix + sourcePaths[i], FixtureRoute::json(goodBodies[i]));
+                    s.officialBase = s.net.expired.baseUrl() + QString::fromUtf8(s.prefix);
+                  },
+                  failsWith<TlsFailure>()});
+  rows.push_back({"FirstFailureInTimeWinsNotFirstInSourceOrder",
+                  [](RowSetup& s) {
+                    s.net.untrusted.setRoute(s.prefix + "/tls", FixtureRoute::json("{}"));
+                    s.routes[0] = redirectTo(s.net.untrusted.baseUrl() + QString::fromUtf8(s.prefix + "/tls"));
+                    s.routes[0].headerDelay = 1500ms;
+                    s.routes[3] = redirectTo(s.net.untrusted.baseUrl() + QString::fromUtf8(s.prefix + "/tls"));
+                  },
+                  failsWith<TlsFailure>([](const TlsFailure& f) { EXPECT_TRUE(f.url().endsWith(sourcePaths[3])); }),
+                  1500ms});
+  rows.push_back({"TlsFailureOutranksAWrongMonedaType",
+                  [](RowSetup& s) {
+                    s.routes[0] = FixtureRoute::json(officialList(R"({"fuente":"oficial","moneda":840})"));
+                    s.net.untrusted.setRoute(s.prefix + "/tls", FixtureRoute::json("{}"));
+                    s.routes[1] = redirectTo(s.net.untrusted.baseUrl() + QString::fromUtf8(s.prefix + "/tls"));
+                  },
+                  failsWith<TlsFailure>()});
+  return rows;
+}
+
+// Every row runs at once, each with its own client and its own paths on
+// shared servers, so the rows that wait out the time-out cost one
+// time-out in all.
+TEST(RemoteRatesRepository, HostileSources) {
+  Loopback net;
+  const auto rows = hostileRows();
+  std::vector<std::shared_ptr<TaskOutcome<RatesSnapshot>>> outcomes;
+  std::vector<std::shared_ptr<AppHttpClient>> clients;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    RowSetup setup{net, "/row" + QByteArray::number(qulonglong(r)), {}, {}, {}};
+    for (int i = 0; i < 4; ++i) setup.routes[i] = FixtureRoute::json(goodBodies[i]);
+    setup.officialBase = net.trusted.baseUrl() + QString::fromUtf8(setup.prefix);
+    setup.p2pBase = setup.officialBase;
+    rows[r].arrange(setup);
+    for (int i = 0; i < 4; ++i) net.trusted.setRoute(setup.prefix + sourcePaths[i], setup.routes[i]);
+    clients.push_back(makeClient());
+    RemoteRatesRepository repository(clients.back(), setup.officialBase, setup.p2pBase);
+    // The repository may go at once: the fetch keeps what it needs.
+    outcomes.push_back(watchTask(repository.fetchLatest()));
+  }
+  ASSERT_TRUE(pumpUntil(
+      [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->done; }); }, 30s));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(rows[r].name);
+    rows[r].check(*outcomes[r]);
+    const auto took = outcomes[r]->endedAt - start;
+    EXPECT_GE(took, rows[r].atLeast);
+    EXPECT_LT(took, rows[r].under);
+  }
+}
+
+TEST(RemoteRatesRepository, SendsTheFourRequestsTogetherToTheFixedPaths) {
+  Loopback net;
+  for (int i = 0; i < 4; ++i) {
+    FixtureRoute route = FixtureRoute::json(goodBodies[i]);
+    route.headerDelay = 300ms;
+    net.trusted.setRoute(sourcePaths[i], route);
+  }
+  RemoteRatesRepository repository(makeClient(), net.trusted.baseUrl(), net.trusted.baseUrl());
+  auto out = watchTask(repository.fetchLatest());
+  // All four are asked before any answer comes back.
+  ASSERT_TRUE(pumpUntil([&] { return net.trusted.requests().size() == 4; }, 5s));
+  EXPECT_FALSE(out->done);
+  ASSERT_TRUE(pumpUntil([&] { return out->done; }, 10s));
+  EXPECT_EQ(out->get().rates(), fullTable());
+  std::vector<QByteArray> paths;
+  for (const auto& request : net.trusted.requests()) paths.push_back(request.path);
+  std::sort(paths.begin(), paths.end());
+  std::vector<QByteArray> expected(sourcePaths.begin(), sourcePaths.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(paths, expected);
+}
+
+TEST(RemoteRatesRepository, AClosedClientGivesAnEmptySnapshot) {
+  // Built with the real service hosts: a closed client never reaches them.
+  auto client = makeClient();
+  client->close();
+  RemoteRatesRepository repository(client);
+  auto out = runTask(repository.fetchLatest(), 5s);
+  ASSERT_TRUE(out->done);
+  EXPECT_TRUE(out->get().rates().empty());
+}
+
+}  // namespace
+}  // namespace orvanta::testing

@@ -1,0 +1,114 @@
+#pragma once
+
+// A loopback HTTPS server whose every path can be told how to misbehave:
+// late headers, a late or broken body, any status, headers and bytes, a
+// reset, or no answer at all. Runs on the event loop of its thread.
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QSslServer;
+class QSslSocket;
+
+namespace orvanta::testing {
+
+struct FixtureRoute {
+  enum class Ending {
+    complete,      // the whole response
+    closeMidBody,  // headers promise the whole body; half of it, then FIN
+    resetMidBody,  // the same, then RST
+    reset,         // RST before any byte of the response
+    hang,          // never answers, keeps the connection open
+  };
+
+  int status = 200;
+  // Sent in this order; Content-Length is added unless present here.
+  std::vector<std::pair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+  std::chrono::milliseconds headerDelay{0};
+  std::chrono::milliseconds bodyDelay{0};
+  Ending ending = Ending::complete;
+
+  static FixtureRoute json(QByteArray body, int status = 200);
+  static FixtureRoute withContentType(QByteArray contentType, QByteArray body, int status = 200);
+  static FixtureRoute redirectTo(const QString& location, int status = 302);
+};
+
+// One request as the server read it.
+struct FixtureRequest {
+  QByteArray method;
+  QByteArray path;
+  // Names as sent.
+  std::vector<std::pair<QByteArray, QByteArray>> headers;
+  int connection = 0;  // which accepted connection it came on, from 1
+
+  std::optional<QByteArray> header(QByteArrayView name) const;
+};
+
+class FixtureServer : public QObject {
+  Q_OBJECT
+
+ public:
+  // `certificateChain` is the PEM leaf (and any intermediates), `key` its
+  // PEM private key.
+  FixtureServer(const QByteArray& certificateChain, const QByteArray& key, QObject* parent = nullptr);
+  ~FixtureServer() override;
+
+  bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+  quint16 port() const;
+  // https://127.0.0.1:<port>
+  QString baseUrl() const;
+
+  void setRoute(const QByteArray& path, FixtureRoute route);
+  // Answer for paths without a route: 404 by default.
+  void setFallback(FixtureRoute route);
+
+  const QList<FixtureRequest>& requests() const { return _requests; }
+  int hitsOn(const QByteArray& path) const;
+  int connectionsAccepted() const { return _connections; }
+  // Connections whose TLS handshake failed (e.g. the client refused the
+  // certificate).
+  int handshakesFailed() const { return _handshakeFailures; }
+
+ signals:
+  void requestReceived(const QByteArray& method, const QByteArray& path);
+
+ private:
+  void onConnection(QSslSocket* socket, int connection);
+  void processBuffer(QSslSocket* socket, int connection);
+  void respond(QSslSocket* socket, const FixtureRoute& route);
+
+  struct ConnectionState {
+    QByteArray buffer;
+    bool busy = false;
+    int connection = 0;
+  };
+
+  QSslServer* _server;
+  QHash<QObject*, ConnectionState> _states;
+  QMap<QByteArray, FixtureRoute> _routes;
+  FixtureRoute _fallback;
+  QList<FixtureRequest> _requests;
+  int _connections = 0;
+  int _handshakeFailures = 0;
+};
+
+// Reads a route file (see fixture_server_main.cpp) into routes by path.
+// Throws std::runtime_error naming what is wrong.
+std::vector<std::pair<QByteArray, FixtureRoute>> readRouteFile(const QByteArray& json);
+
+// Sends RST rather than FIN when the socket is closed.
+void closeWithReset(QSslSocket* socket);
+
+}  // namespace orvanta::testing
