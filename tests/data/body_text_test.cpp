@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "data/sources/http_client.h"
 
 namespace orvanta {
@@ -13,6 +15,8 @@ struct MediaTypeCase {
   const char* type = "";
   const char* subtype = "";
   std::vector<std::pair<std::string, std::string>> parameters = {};
+
+  friend void PrintTo(const MediaTypeCase& c, std::ostream* os) { *os << '"' << c.header << '"'; }
 };
 
 class MediaTypeParsing : public ::testing::TestWithParam<MediaTypeCase> {};
@@ -52,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct CharsetCase {
   std::optional<const char*> header;
   std::optional<Charset> charset;
+
+  friend void PrintTo(const CharsetCase& c, std::ostream* os) { *os << (c.header ? *c.header : "(no header)"); }
 };
 
 class CharsetChoice : public ::testing::TestWithParam<CharsetCase> {};
@@ -90,6 +96,8 @@ struct DecodeCase {
   QByteArray bytes;
   Charset charset;
   std::optional<QString> text;
+
+  friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StrictDecoding : public ::testing::TestWithParam<DecodeCase> {};

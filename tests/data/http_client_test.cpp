@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "async_test_support.h"
 #include "loopback.h"
@@ -91,6 +92,8 @@ struct FailureCase {
   // Sets up the exchange and gives its URL.
   std::function<QString(Loopback&)> arrange;
   std::function<void(const std::exception_ptr&)> check;
+
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 template <class Failure>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,8 @@ struct NumberCase {
   const char* name;
   json value;
   std::optional<double> number;
+
+  friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NumberReading : public ::testing::TestWithParam<NumberCase> {};
@@ -67,6 +70,8 @@ struct P2pCase {
   const char* name;
   json price;
   Rate rate;
+
+  friend void PrintTo(const P2pCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class P2pRate : public ::testing::TestWithParam<P2pCase> {};

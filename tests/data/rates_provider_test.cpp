@@ -1,0 +1,152 @@
+#include "presentation/providers/rates_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "async_test_support.h"
+#include "data/repositories/remote_rates_repository.h"
+#include "loopback.h"
+#include "platform/scheduling/virtual_scheduler.h"
+
+using namespace std::chrono_literals;
+
+namespace orvanta::testing {
+namespace {
+
+const std::array<QByteArray, 4> paths{"/v1/cotizaciones", "/v1/dolares/paralelo", "/api/binancep2p/USDT/VES/1",
+                                      "/api/binancep2p/ETH/VES/1"};
+const std::array<QByteArray, 4> bodies{
+    R"([{"fuente":"oficial","moneda":"USD","promedio":36.5},{"fuente":"oficial","moneda":"EUR","promedio":39.1}])",
+    R"({"promedio":41.25})", R"({"ask":40,"bid":38})", R"({"ask":120000,"bid":119000})"};
+
+// The real client and providers, with the repository pointed at loopback
+// and retries in virtual time.
+struct RatesGraph {
+  Loopback net;
+  VirtualScheduler scheduler;
+  std::unique_ptr<ProviderContainer> container;
+
+  RatesGraph() {
+    for (int i = 0; i < 4; ++i) net.trusted.setRoute(paths[i], FixtureRoute::json(bodies[i]));
+    const QString base = net.trusted.baseUrl();
+    container = std::make_unique<ProviderContainer>(
+        scheduler, std::vector<Override>{ratesRepositoryProvider.overrideWith([base](Ref& ref) {
+          return std::shared_ptr<RatesRepository>(
+              std::make_shared<RemoteRatesRepository>(ref.watch(httpClientProvider), base, base));
+        })});
+  }
+
+  const AsyncValue<RatesSnapshot>& rates() { return container->read(ratesProvider); }
+
+  void failUsdtWithUntrustedCertificate() {
+    net.untrusted.setRoute("/usdt", FixtureRoute::json(bodies[2]));
+    net.trusted.setRoute(paths[2], FixtureRoute::redirectTo(net.untrusted.baseUrl() + "/usdt"));
+  }
+
+  // Runs the event loop until the attempt in flight has ended.
+  bool attemptEnded() {
+    return pumpUntil([&] { return scheduler.pending() > 0 || !rates().isLoading(); }, 20s);
+  }
+};
+
+template <class Failure>
+bool holds(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Failure&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+TEST(RatesProvider, StaysLoadingThroughTenRetriesThenFails) {
+  RatesGraph graph;
+  graph.failUsdtWithUntrustedCertificate();
+  int notLoadingNotifications = 0;
+  auto subscription = graph.container->listen(ratesProvider, [&] {
+    if (!graph.rates().isLoading()) ++notLoadingNotifications;
+  });
+  ASSERT_TRUE(graph.rates().isLoading());
+
+  std::vector<long long> delays;
+  while (true) {
+    ASSERT_TRUE(graph.attemptEnded());
+    if (!graph.rates().isLoading()) break;
+    ASSERT_EQ(graph.scheduler.pending(), 1u);
+    EXPECT_TRUE(holds<TlsFailure>(graph.rates().failure()));
+    EXPECT_EQ(notLoadingNotifications, 0);
+    delays.push_back((*graph.scheduler.nextDue() - graph.scheduler.now()).count());
+    graph.scheduler.runNext();
+    EXPECT_TRUE(graph.rates().isLoading());
+  }
+  EXPECT_EQ(delays, (std::vector<long long>{200, 400, 800, 1600, 3200, 6400, 6400, 6400, 6400, 6400}));
+  EXPECT_TRUE(graph.rates().hasFailed());
+  EXPECT_FALSE(graph.rates().hasValue());
+  EXPECT_TRUE(holds<TlsFailure>(graph.rates().failure()));
+  EXPECT_EQ(notLoadingNotifications, 1);
+  EXPECT_EQ(graph.scheduler.pending(), 0u);
+  // Eleven attempts, each asking every source anew.
+  for (const auto& path : paths) EXPECT_EQ(graph.net.trusted.hitsOn(path), 11) << path.constData();
+}
+
+TEST(RatesProvider, AFailedFirstAttemptGivesWayToTheFullSnapshotOfTheSecond) {
+  RatesGraph graph;
+  graph.failUsdtWithUntrustedCertificate();
+  ASSERT_TRUE(graph.rates().isLoading());
+  ASSERT_TRUE(graph.attemptEnded());
+  ASSERT_TRUE(graph.rates().isLoading());
+  ASSERT_EQ(*graph.scheduler.nextDue() - graph.scheduler.now(), 200ms);
+
+  graph.net.trusted.setRoute(paths[2], FixtureRoute::json(bodies[2]));
+  graph.scheduler.runNext();
+  ASSERT_TRUE(graph.attemptEnded());
+  ASSERT_TRUE(graph.rates().hasValue());
+  RateTable expected;
+  expected.set("BCV", {36.5, 36.5, 36.5});
+  expected.set("EUR", {39.1, 39.1, 39.1});
+  expected.set("MON", {41.25, 41.25, 41.25});
+  expected.set("USDT", {40, 38, 39});
+  expected.set("ETH", {120000, 119000, 119500});
+  EXPECT_TRUE(graph.rates().value()->rates() == expected);
+  EXPECT_EQ(graph.scheduler.pending(), 0u);
+}
+
+TEST(RatesProvider, AWrongMonedaTypeFailsAtOnceWithoutRetry) {
+  RatesGraph graph;
+  graph.net.trusted.setRoute(paths[0], FixtureRoute::json(R"([{"fuente":"oficial","moneda":840,"promedio":1}])"));
+  ASSERT_TRUE(graph.rates().isLoading());
+  ASSERT_TRUE(graph.attemptEnded());
+  EXPECT_TRUE(graph.rates().hasFailed());
+  EXPECT_TRUE(holds<TypeFault>(graph.rates().failure()));
+  EXPECT_EQ(graph.scheduler.pending(), 0u);
+  EXPECT_EQ(graph.net.trusted.hitsOn(paths[0]), 1);
+}
+
+TEST(RatesProvider, SourcesThatAllFailStillGiveASnapshot) {
+  RatesGraph graph;
+  for (const auto& path : paths) graph.net.trusted.setRoute(path, FixtureRoute::json("{}", 503));
+  ASSERT_TRUE(graph.attemptEnded());
+  ASSERT_TRUE(graph.rates().hasValue());
+  EXPECT_TRUE(graph.rates().value()->rates().empty());
+  EXPECT_EQ(graph.scheduler.pending(), 0u);
+}
+
+TEST(RatesProvider, DisposingTheContainerClosesTheClient) {
+  RatesGraph graph;
+  FixtureRoute hang;
+  hang.ending = FixtureRoute::Ending::hang;
+  graph.net.trusted.setRoute(paths[0], hang);
+  auto client = graph.container->read(httpClientProvider);
+  ASSERT_TRUE(graph.rates().isLoading());
+  ASSERT_TRUE(pumpUntil([&] { return graph.net.trusted.hitsOn(paths[0]) == 1; }, 10s));
+  EXPECT_FALSE(client->isClosed());
+  graph.container->dispose();
+  EXPECT_TRUE(client->isClosed());
+  auto later = runTask(client->get(graph.net.trusted.baseUrl() + paths[1]), 5s);
+  EXPECT_THROW(later->get(), ClientFailure);
+}
+
+}  // namespace
+}  // namespace orvanta::testing
