@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -438,6 +439,34 @@ TEST_F(PanelCopy, ClickOnEmptyCardAreaFocusesTheInputButTheBaseSelectorDoesNot) 
   EXPECT_EQ(window->focusWidget(), &input());
 }
 
+TEST_F(PanelCopy, RowCopiesTheAmountOfTheLatestDraw) {
+  start(Rates::snapshot);
+  type("100");
+  state().resultRow().baseSelector().click();  // USDT → EUR
+  state().resultRow().baseSelector().click();  // EUR → BS
+  clickRow("BCV");
+  EXPECT_EQ(clipboard.writes, std::vector<std::string>{"2,74"}) << "100 Bs, not 100 USDT";
+  type("73");
+  clickRow("BCV");
+  EXPECT_EQ(clipboard.writes.back(), "2,00");
+}
+
+TEST_F(PanelCopy, FocusReturnsToTheInputRightAfterTheFirstFrame) {
+  _container = std::make_unique<ProviderContainer>(
+      scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store),
+                                       ratesOverride(Rates::snapshot)});
+  window = std::make_unique<QWidget>();
+  window->resize(440, 540);
+  auto* elsewhere = new QLineEdit(window.get());
+  panel = new LauncherPanel(*_container, scheduler, clipboard, [] {}, window.get());
+  panel->resize(440, 540);
+  window->show();
+  elsewhere->setFocus();
+  ASSERT_EQ(window->focusWidget(), elsewhere);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(window->focusWidget(), &input());
+}
+
 TEST_F(PanelCopy, TearDownCancelsThePendingMark) {
   start(Rates::snapshot);
   clickRow("BCV");
@@ -476,6 +505,21 @@ TEST(PanelTearDown, MarkTimerFiringAfterTearDownChangesNothing) {
   EXPECT_EQ(scheduler.inner().pending(), 1u);
   scheduler.inner().advanceBy(2000ms);  // must neither crash nor touch the gone panel
   EXPECT_EQ(clipboard.writes.size(), 1u);
+}
+
+TEST_F(PanelRows, FadesInOnceAndThenDropsTheEffect) {
+  start(Rates::snapshot);
+  EXPECT_TRUE(state().isFadingIn());
+  EXPECT_NE(state().card().graphicsEffect(), nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  while (state().isFadingIn() && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(state().isFadingIn());
+  EXPECT_EQ(state().card().graphicsEffect(), nullptr);
+  window->hide();
+  window->show();
+  QApplication::processEvents();
+  EXPECT_FALSE(state().isFadingIn()) << "showing the window again does not replay it";
 }
 
 // --------------------------------------------------------------------------
