@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 100 USDT at 40 Bs is 4.000 Bs.
         RowStateCase{Rates::snapshot, true, "EQUIVALE A", {"4.000,00", "109,59", "80,00", "100,00", "0,0400"}, true},
         RowStateCase{Rates::failed, false, "TASAS DE HOY", {kDash, kDash, kDash, kDash, kDash}, false},
-        RowStateCase{Rates::failed, true, "EQUIVALE A", {kDash, kDash, kDash, kDash, kDash}, false}));
+        RowStateCase{Rates::failed, true, "EQUIVALE A", {kDash, kDash, kDash, kDash, kDash}, false}),
+    [](const ::testing::TestParamInfo<RowStateCase>& info) {
+      return std::string(nameOf(info.param.rates)) + (info.param.withResult ? "_withResult" : "_withoutResult");
+    });
 
 // --------------------------------------------------------------------------
 // The row list for each base currency
@@ -86,6 +89,10 @@ struct BaseCase {
   std::vector<std::string> rows;
   QString firstBadge;
 };
+
+void PrintTo(const BaseCase& c, std::ostream* os) {
+  *os << "base " << c.base;
+}
 
 class RowsForBase : public PanelTest, public ::testing::WithParamInterface<BaseCase> {};
 
@@ -109,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(EachBase, RowsForBase,
                          ::testing::Values(BaseCase{"USDT", {"BS", "BCV", "MON", "EUR", "ETH"}, "Bs"},
                                            BaseCase{"BS", {"BCV", "MON", "EUR", "USDT", "ETH"}, "$"},
                                            BaseCase{"BCV", {"BS", "MON", "EUR", "USDT", "ETH"}, "Bs"},
-                                           BaseCase{"EUR", {"BS", "BCV", "MON", "USDT", "ETH"}, "Bs"}));
+                                           BaseCase{"EUR", {"BS", "BCV", "MON", "USDT", "ETH"}, "Bs"}),
+                         [](const ::testing::TestParamInfo<BaseCase>& info) { return info.param.base; });
 
 class PanelRows : public PanelTest {};
 
