@@ -12,6 +12,7 @@ namespace orvanta {
 struct RemoteRatesRepositoryProbe {
   static std::optional<double> asDouble(const nlohmann::json* value) { return RemoteRatesRepository::_asDouble(value); }
   static Rate p2pRate(const nlohmann::json& price) { return RemoteRatesRepository::_p2pRate(price); }
+  static std::optional<nlohmann::json> parseJson(const QString& text) { return RemoteRatesRepository::_parseJson(text); }
 };
 
 namespace {
@@ -65,6 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumberReading, AbsenceGivesNothing) { EXPECT_EQ(RemoteRatesRepositoryProbe::asDouble(nullptr), std::nullopt); }
+
+TEST(JsonReading, AnyTopLevelValueParsesAndEveryErrorIsNoValue) {
+  EXPECT_EQ(RemoteRatesRepositoryProbe::parseJson(" 42 "), json(42));
+  EXPECT_EQ(RemoteRatesRepositoryProbe::parseJson(R"("36.5")"), json("36.5"));
+  // The literal null is a value, which every reader then ignores.
+  EXPECT_EQ(RemoteRatesRepositoryProbe::parseJson("null"), json(nullptr));
+  EXPECT_EQ(RemoteRatesRepositoryProbe::parseJson(QString::fromUtf8(u8R"({"nombre":"Dólar"})")),
+            json({{"nombre", "Dólar"}}));
+  const QString deep = QString("[").repeated(100000) + QString("]").repeated(100000);
+  EXPECT_TRUE(RemoteRatesRepositoryProbe::parseJson(deep).has_value());
+  for (const char* bad : {"", "  ", "nul", "[1,]", "{\"a\":1}{}", "{'a':1}", "1e400", R"("\ud800")", "NaN",
+                          "[1] x", "<html></html>", "\"open"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(RemoteRatesRepositoryProbe::parseJson(QString::fromUtf8(bad)), std::nullopt);
+  }
+}
 
 struct P2pCase {
   const char* name;
