@@ -1,6 +1,7 @@
 #include "app/orvanta_app.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -48,6 +49,13 @@ TEST(OrvantaAppMount, FillsAnAlreadyShownWindowWithOneOpaquePageHoldingThePanel)
 
   panel.onClose()();
   EXPECT_EQ(closes, 1);
+}
+
+TEST(QtClipboardWrite, ReplacesTheClipboardWithPlainText) {
+  QGuiApplication::clipboard()->setText("before");
+  QtClipboard clipboard;
+  clipboard.setText("1.280,00 — ₮");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.280,00 — ₮"));
 }
 
 }  // namespace
