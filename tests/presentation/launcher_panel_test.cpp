@@ -596,17 +596,10 @@ TEST(TabularDigits, AmountsOfEqualShapeHaveEqualWidth) {
   for (const auto& [name, font] : {std::pair{"row value", style.rowValue}, std::pair{"result", style.result},
                                    std::pair{"input", style.input}}) {
     SCOPED_TRACE(name);
+    // Inter, the family that resolves on Debian, has proportional digits
+    // by default: there the plain widths differ by several pixels.
     EXPECT_DOUBLE_EQ(TabularText(font, "1.111,11").width(), TabularText(font, "8.888,88").width());
   }
-}
-
-TEST(TabularDigits, ProportionalFontIsActuallyEvened) {
-  // Guards the test above against a font whose digits happen to be equal.
-  const QFontMetricsF metrics(PanelStyle::get().rowValue);
-  if (metrics.horizontalAdvance("1.111,11") == metrics.horizontalAdvance("8.888,88")) {
-    GTEST_SKIP() << "the resolved font already has tabular digits";
-  }
-  SUCCEED();
 }
 
 TEST_F(PanelRows, RenderedValuesAndInputAlignDigitForDigit) {
