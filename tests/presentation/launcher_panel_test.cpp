@@ -220,6 +220,23 @@ TEST_F(ResultLine, PartsShareOneBaseline) {
   EXPECT_NEAR(base, result, 1.0);
 }
 
+TEST_F(ResultLine, InputCaretAndSelectionFollowTheTabularLayout) {
+  start(Rates::snapshot);
+  type("1181");
+  const TabularText line(PanelStyle::get().input, "1181");
+  EXPECT_DOUBLE_EQ(input().caretX(), line.width());
+  QTest::keyClick(&input(), Qt::Key_Left);
+  EXPECT_DOUBLE_EQ(input().caretX(), line.edgeAt(3));
+  // A click lands on the nearest boundary of what is painted.
+  QTest::mouseClick(&input(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(static_cast<int>(line.edgeAt(1) + 2), input().height() / 2));
+  EXPECT_EQ(input().cursorPosition(), 1);
+  QTest::keyClick(&input(), Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(input().selectedText(), "181");
+  QTest::keyClick(&input(), Qt::Key_Backspace);
+  EXPECT_EQ(container().read(calcProvider).expression, "1") << "deleting is an edit like typing";
+}
+
 // --------------------------------------------------------------------------
 // Keys
 
