@@ -74,9 +74,14 @@ QCoro::Task<> WindowController::_setupWindow() {
 
   co_await window.waitUntilReadyToShow();
   co_await window.setTitleBarHidden(true, false);
-  if (co_await window.isFullScreen()) co_await window.setFullScreen(false);
-  if (co_await window.isMaximized()) co_await window.unmaximize();
-  if (co_await window.isMinimized()) co_await window.restore();
+  // Each answer is awaited into a variable first: g++ 12 mishandles the
+  // temporaries of a co_await inside an if condition.
+  const bool fullScreen = co_await window.isFullScreen();
+  if (fullScreen) co_await window.setFullScreen(false);
+  const bool maximized = co_await window.isMaximized();
+  if (maximized) co_await window.unmaximize();
+  const bool minimized = co_await window.isMinimized();
+  if (minimized) co_await window.restore();
   co_await window.setSize(windowSize);
   co_await _centre();
   co_await window.setSkipTaskbar(true);
@@ -111,7 +116,8 @@ QCoro::Task<> WindowController::_centre() {
 }
 
 QCoro::Task<> WindowController::_showActivated() {
-  if (co_await _services.window.isMinimized()) co_await _services.window.restore();
+  const bool minimized = co_await _services.window.isMinimized();
+  if (minimized) co_await _services.window.restore();
   co_await _services.window.show();
 }
 

@@ -1,0 +1,510 @@
+#include "app/window_controller.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QUuid>
+
+#include <string>
+#include <vector>
+
+#include "fake_desktop.h"
+
+namespace orvanta {
+namespace {
+
+using ::testing::ElementsAre;
+using namespace orvanta::fakes;
+
+// Runs a task that the fakes let finish at once and gives its failure.
+template <class T>
+std::exception_ptr failureOf(QCoro::Task<T> task) {
+  std::exception_ptr failure;
+  bool done = false;
+  auto await = [&]() -> QCoro::Task<> {
+    try {
+      co_await std::move(task);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  };
+  auto awaiting = await();
+  EXPECT_TRUE(done) << "the task waited on something the fakes never release";
+  return failure;
+}
+
+template <class T>
+void finish(QCoro::Task<T> task) {
+  if (auto failure = failureOf(std::move(task))) std::rethrow_exception(failure);
+}
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  Journal journal;
+  FakeWindowService window{journal};
+  FakeScreenService screen;
+  FakeTrayService tray{journal};
+  FakeHotKeyService hotKey{journal};
+
+  DesktopServices services() { return DesktopServices{window, screen, tray, hotKey, "/opt/orvanta/bin"}; }
+
+  WindowController& start() {
+    finish(WindowController::initialize(services()));
+    journal.entries.clear();
+    return WindowController::instance();
+  }
+
+  void TearDown() override { WindowController::releaseInstance(); }
+};
+
+// --- Set-up -----------------------------------------------------------------
+
+TEST_F(ControllerTest, StartUpShowsTheFixedFormCentredAndFocusedWithoutSummoning) {
+  screen.pointer = {500, 500};
+  finish(WindowController::initialize(services()));
+  auto& controller = WindowController::instance();
+
+  EXPECT_EQ(window.bounds, (Rect{Point{740, 250}, Size{440, 540}}));
+  EXPECT_EQ(window.minimumSize, (Size{440, 540}));
+  EXPECT_EQ(window.maximumSize, (Size{440, 540}));
+  EXPECT_FALSE(window.resizable);
+  EXPECT_TRUE(window.skipTaskbar);
+  EXPECT_TRUE(window.shown);
+  EXPECT_TRUE(window.focused);
+  EXPECT_TRUE(journal.contains("window.setTitleBarHidden(hidden,no buttons)"));
+  EXPECT_TRUE(journal.contains("window.setHasShadow"));
+  EXPECT_FALSE(journal.contains("window.setPosition(animated)"));
+  EXPECT_TRUE(controller.visible());
+  EXPECT_FALSE(controller.summoned());
+
+  // The form is settled before the window first maps, and the shell's parts
+  // come up in order: window, tray, hotkey.
+  EXPECT_LT(journal.indexOf("window.setSkipTaskbar"), journal.indexOf("window.show"));
+  EXPECT_LT(journal.indexOf("window.setMaximumSize"), journal.indexOf("window.show"));
+  EXPECT_LT(journal.indexOf("window.waitUntilReadyToShow"), journal.indexOf("window.setSize"));
+  EXPECT_LT(journal.indexOf("window.setSize"), journal.indexOf("tray.setIcon"));
+  EXPECT_LT(journal.indexOf("tray.setContextMenu"), journal.indexOf("hotKey.register"));
+}
+
+TEST_F(ControllerTest, StartUpLeavesFullScreenMaximisedAndMinimisedStates) {
+  struct Case {
+    const char* name;
+    bool fullScreen, maximized, minimized;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {"normal", false, false, false, {}},
+      {"full screen", true, false, false, {"window.leaveFullScreen"}},
+      {"maximised", false, true, false, {"window.unmaximize"}},
+      {"minimised", false, false, true, {"window.restore"}},
+      {"all three", true, true, true, {"window.leaveFullScreen", "window.unmaximize", "window.restore"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowController::releaseInstance();
+    journal.entries.clear();
+    window.fullScreen = c.fullScreen;
+    window.maximized = c.maximized;
+    window.minimized = c.minimized;
+    finish(WindowController::initialize(services()));
+
+    std::vector<std::string> leaving;
+    for (const auto& entry : journal.entries) {
+      if (entry == "window.leaveFullScreen" || entry == "window.unmaximize" || entry == "window.restore")
+        leaving.push_back(entry);
+    }
+    EXPECT_EQ(leaving, c.expected);
+    // Left before the window takes its size, so the size is not lost to
+    // the state change.
+    if (!c.expected.empty()) {
+      EXPECT_LT(journal.indexOf(c.expected.back()), journal.indexOf("window.setSize"));
+    }
+    EXPECT_FALSE(window.fullScreen || window.maximized || window.minimized);
+  }
+}
+
+// --- Show, hide, toggle and blur ---------------------------------------------
+
+enum class Start { shownAtStart, shownAfterSummon, hiddenNeverSummoned, hiddenAfterSummon };
+enum class Action { blur, toggle };
+
+struct FlagCase {
+  const char* name;
+  Start start;
+  Action action;
+  bool windowShown, visible, summoned;
+};
+
+class StateTableTest : public ControllerTest, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(StateTableTest, FollowsTheFlags) {
+  const FlagCase& c = GetParam();
+  WindowController& controller = start();
+  switch (c.start) {
+    case Start::shownAtStart:
+      break;
+    case Start::shownAfterSummon:
+      finish(controller.show());
+      break;
+    case Start::hiddenNeverSummoned:
+      finish(controller.hide());
+      break;
+    case Start::hiddenAfterSummon:
+      finish(controller.show());
+      finish(controller.hide());
+      break;
+  }
+  journal.entries.clear();
+
+  if (c.action == Action::blur) {
+    window.fire(WindowEvent::blur);
+  } else {
+    finish(controller.toggle());
+  }
+
+  EXPECT_EQ(window.shown, c.windowShown);
+  EXPECT_EQ(controller.visible(), c.visible);
+  EXPECT_EQ(controller.summoned(), c.summoned);
+  if (c.windowShown && c.action == Action::toggle) {
+    EXPECT_TRUE(window.focused);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controller, StateTableTest,
+    ::testing::Values(FlagCase{"blur_at_start_keeps_it", Start::shownAtStart, Action::blur, true, true, false},
+                      FlagCase{"toggle_at_start_hides", Start::shownAtStart, Action::toggle, false, false, false},
+                      FlagCase{"blur_after_summon_hides", Start::shownAfterSummon, Action::blur, false, false, true},
+                      FlagCase{"toggle_after_summon_hides", Start::shownAfterSummon, Action::toggle, false, false,
+                               true},
+                      FlagCase{"blur_while_hidden_does_nothing", Start::hiddenNeverSummoned, Action::blur, false,
+                               false, false},
+                      FlagCase{"toggle_while_hidden_summons", Start::hiddenNeverSummoned, Action::toggle, true, true,
+                               true},
+                      FlagCase{"blur_hidden_after_summon_does_nothing", Start::hiddenAfterSummon, Action::blur,
+                               false, false, true},
+                      FlagCase{"toggle_hidden_after_summon_shows", Start::hiddenAfterSummon, Action::toggle, true,
+                               true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerTest, WindowEventsOtherThanBlurChangeNothing) {
+  WindowController& controller = start();
+  finish(controller.show());
+  journal.entries.clear();
+  for (WindowEvent event : {WindowEvent::focus, WindowEvent::close, WindowEvent::move, WindowEvent::resize,
+                            WindowEvent::minimize, WindowEvent::maximize, WindowEvent::restore,
+                            WindowEvent::enterFullScreen, WindowEvent::leaveFullScreen}) {
+    SCOPED_TRACE(static_cast<int>(event));
+    window.fire(event);
+    EXPECT_TRUE(journal.entries.empty());
+    EXPECT_TRUE(controller.visible());
+    EXPECT_TRUE(controller.summoned());
+  }
+}
+
+TEST_F(ControllerTest, HideOnAHiddenWindowKeepsTheFlags) {
+  WindowController& controller = start();
+  finish(controller.show());
+  finish(controller.hide());
+  finish(controller.hide());
+  EXPECT_FALSE(window.shown);
+  EXPECT_FALSE(controller.visible());
+  EXPECT_TRUE(controller.summoned());
+}
+
+TEST_F(ControllerTest, ShowWhileVisibleRecentresOnThePointersDisplayAndFocuses) {
+  screen.displays = {screen.primary, Display{Size{1280, 1024}, Point{1920, 0}, Size{1280, 1000}}};
+  WindowController& controller = start();
+  finish(controller.show());
+  window.focused = false;
+  screen.pointer = {2500, 300};
+
+  finish(controller.show());
+
+  EXPECT_EQ(window.bounds.origin, (Point{1920 + 640 - 220, 500 - 270}));
+  EXPECT_TRUE(window.shown);
+  EXPECT_TRUE(window.focused);
+}
+
+TEST_F(ControllerTest, ShowRestoresAMinimisedWindowBeforeShowingIt) {
+  WindowController& controller = start();
+  finish(controller.hide());
+  window.minimized = true;
+  finish(controller.show());
+  EXPECT_FALSE(window.minimized);
+  EXPECT_LT(journal.indexOf("window.restore"), journal.indexOf("window.show"));
+}
+
+TEST_F(ControllerTest, AFailingWindowCallLeavesTheFlagsAsTheyWere) {
+  struct Case {
+    const char* failing;
+    bool callShow;
+  };
+  for (const Case& c : {Case{"window.setPosition", true}, Case{"window.show", true}, Case{"window.focus", true},
+                        Case{"window.hide", false}}) {
+    SCOPED_TRACE(c.failing);
+    WindowController::releaseInstance();
+    journal.failing.clear();
+    WindowController& controller = start();
+    if (c.callShow) finish(controller.hide());
+    journal.failing = {c.failing};
+
+    EXPECT_THROW(finish(c.callShow ? controller.show() : controller.hide()), std::runtime_error);
+
+    EXPECT_EQ(controller.visible(), !c.callShow);
+    EXPECT_FALSE(controller.summoned());
+  }
+}
+
+TEST_F(ControllerTest, ToggleDecidesOnTheFlagsWhileAShowIsUnderWay) {
+  WindowController& controller = start();
+  finish(controller.hide());
+  window.showGate.close();
+
+  QCoro::Task<> first = controller.toggle();
+  QCoro::Task<> second = controller.toggle();
+  // Neither show has completed, so the second toggle also saw a hidden
+  // window and started another show instead of a hide.
+  EXPECT_EQ(window.showGate.waiting(), 2u);
+  EXPECT_FALSE(journal.contains("window.hide") && journal.indexOf("window.hide") > journal.indexOf("window.show"));
+
+  window.showGate.open();
+  EXPECT_TRUE(first.isReady());
+  EXPECT_TRUE(second.isReady());
+  EXPECT_TRUE(window.shown);
+  EXPECT_TRUE(controller.visible());
+  EXPECT_TRUE(controller.summoned());
+}
+
+// --- Centring ----------------------------------------------------------------
+
+struct CentreCase {
+  const char* name;
+  std::vector<Display> displays;
+  Display primary;
+  Point pointer;
+  Point expected;
+};
+
+class CentringTest : public ::testing::TestWithParam<CentreCase> {};
+
+TEST_P(CentringTest, PlacesTheTopLeftCorner) {
+  const CentreCase& c = GetParam();
+  EXPECT_EQ(WindowController::centredPosition(c.displays, c.primary, c.pointer, Size{440, 540}), c.expected);
+}
+
+const Display laptop{Size{1920, 1080}, Point{0, 0}, Size{1920, 1040}};
+const Display rightMonitor{Size{2560, 1440}, Point{1920, 0}, Size{2560, 1440}};
+const Display leftMonitorWithTopPanel{Size{1280, 1024}, Point{-1280, 28}, Size{1280, 996}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Controller, CentringTest,
+    ::testing::Values(
+        CentreCase{"bottom_taskbar", {laptop}, laptop, {10, 10}, {740, 250}},
+        CentreCase{"pointer_on_second_display", {laptop, rightMonitor}, laptop, {3000, 700}, {1920 + 1060, 450}},
+        CentreCase{"display_left_of_primary_with_panel",
+                   {laptop, leftMonitorWithTopPanel},
+                   laptop,
+                   {-5, 500},
+                   {-1280 + 420, 28 + 228}},
+        CentreCase{"pointer_outside_every_display_goes_to_primary",
+                   {rightMonitor, laptop},
+                   laptop,
+                   {9000, 9000},
+                   {740, 250}},
+        // The right and bottom edges belong to the next display.
+        CentreCase{"right_edge_is_outside", {laptop, rightMonitor}, laptop, {1920, 5}, {1920 + 1060, 450}},
+        CentreCase{"bottom_edge_is_outside", {rightMonitor, laptop}, laptop, {2000, 1440}, {740, 250}},
+        // The pointer test spans the full height from the work area's
+        // origin, so a point in the panel strip below the work area counts.
+        CentreCase{"taskbar_strip_counts_for_its_display", {rightMonitor, laptop}, rightMonitor, {100, 1060},
+                   {740, 250}},
+        CentreCase{"missing_work_area_uses_full_size_at_origin",
+                   {Display{Size{1024, 768}, std::nullopt, std::nullopt}},
+                   Display{Size{1024, 768}, std::nullopt, std::nullopt},
+                   {10, 10},
+                   {292, 114}},
+        CentreCase{"missing_work_size_uses_full_size",
+                   {Display{Size{1024, 768}, Point{0, 30}, std::nullopt}},
+                   Display{Size{1024, 768}, Point{0, 30}, std::nullopt},
+                   {10, 40},
+                   {292, 144}},
+        CentreCase{"odd_work_area_keeps_half_pixels", {Display{Size{1001, 801}, Point{0, 0}, Size{1001, 801}}},
+                   laptop, {1, 1}, {280.5, 130.5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Tray -------------------------------------------------------------------
+
+TEST_F(ControllerTest, TrayIconTooltipAndMenu) {
+  start();
+  EXPECT_EQ(tray.iconPath, "/opt/orvanta/bin/assets/tray_icon.ico");
+  EXPECT_EQ(tray.toolTip, QStringLiteral("Orvanta — calculadora de cambio"));
+  ASSERT_EQ(tray.menu.size(), 3u);
+  EXPECT_EQ(tray.menu[0].key, "show");
+  EXPECT_EQ(tray.menu[0].label, QStringLiteral("Abrir Orvanta"));
+  EXPECT_TRUE(tray.menu[0].enabled);
+  EXPECT_EQ(tray.menu[1].kind, TrayMenuItem::Kind::separator);
+  EXPECT_FALSE(tray.menu[1].enabled);
+  EXPECT_EQ(tray.menu[2].key, "exit");
+  EXPECT_EQ(tray.menu[2].label, QStringLiteral("Salir"));
+  EXPECT_TRUE(tray.menu[2].enabled);
+  std::set<int> ids;
+  for (const auto& item : tray.menu) ids.insert(item.id);
+  EXPECT_EQ(ids.size(), 3u) << "every item, the separator too, has its own id";
+}
+
+TEST_F(ControllerTest, TrayEvents) {
+  struct Case {
+    const char* name;
+    TrayEvent::Kind kind;
+    int itemIndex;  // into the menu; -1 for none, 99 for an id not in it
+    bool shows;
+    bool popsUp;
+    bool quits;
+  };
+  const std::vector<Case> cases{
+      {"left press shows", TrayEvent::Kind::mouseDown, -1, true, false, false},
+      {"left release does nothing", TrayEvent::Kind::mouseUp, -1, false, false, false},
+      {"right press opens the menu", TrayEvent::Kind::rightMouseDown, -1, false, true, false},
+      {"right release does nothing", TrayEvent::Kind::rightMouseUp, -1, false, false, false},
+      {"open item shows", TrayEvent::Kind::menuItemClick, 0, true, false, false},
+      {"separator does nothing", TrayEvent::Kind::menuItemClick, 1, false, false, false},
+      {"unknown id does nothing", TrayEvent::Kind::menuItemClick, 99, false, false, false},
+      {"exit item quits", TrayEvent::Kind::menuItemClick, 2, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowController::releaseInstance();
+    window.destroyed = false;
+    tray.removed = false;
+    tray.menuPopUps = 0;
+    WindowController& controller = start();
+    finish(controller.hide());
+    journal.entries.clear();
+
+    int id = 0;
+    if (c.itemIndex == 99) {
+      for (const auto& item : tray.menu) id = std::max(id, item.id + 1);
+    } else if (c.itemIndex >= 0) {
+      id = tray.menu[static_cast<std::size_t>(c.itemIndex)].id;
+    }
+    tray.fire(TrayEvent{c.kind, id});
+
+    EXPECT_EQ(window.shown, c.shows);
+    EXPECT_EQ(controller.summoned(), c.shows);
+    EXPECT_EQ(tray.menuPopUps, c.popsUp ? 1 : 0);
+    EXPECT_EQ(window.destroyed, c.quits);
+    EXPECT_EQ(tray.removed, c.quits);
+  }
+}
+
+TEST_F(ControllerTest, LeftPressOnAVisibleWindowDoesNotHideIt) {
+  WindowController& controller = start();
+  finish(controller.show());
+  screen.pointer = {1, 1};
+  tray.fire(TrayEvent{TrayEvent::Kind::mouseDown});
+  EXPECT_TRUE(window.shown);
+  EXPECT_TRUE(controller.visible());
+  EXPECT_FALSE(journal.contains("window.hide"));
+}
+
+TEST_F(ControllerTest, AFailingTraySetUpIsSwallowedAndStopsAtThatStep) {
+  struct Case {
+    const char* failing;
+    bool toolTipSet, menuSet;
+  };
+  for (const Case& c : {Case{"tray.setIcon", false, false}, Case{"tray.setToolTip", false, false},
+                        Case{"tray.setContextMenu", true, false}}) {
+    SCOPED_TRACE(c.failing);
+    WindowController::releaseInstance();
+    tray.reset();
+    hotKey.registered.clear();
+    journal.failing = {c.failing};
+
+    finish(WindowController::initialize(services()));
+
+    EXPECT_EQ(!tray.toolTip.isEmpty(), c.toolTipSet);
+    EXPECT_EQ(!tray.menu.empty(), c.menuSet);
+    EXPECT_EQ(hotKey.registered.size(), 1u) << "start-up goes on with the hotkey";
+    // Still registered for tray events: a left press still summons.
+    WindowController& controller = WindowController::instance();
+    finish(controller.hide());
+    tray.fire(TrayEvent{TrayEvent::Kind::mouseDown});
+    EXPECT_TRUE(window.shown);
+  }
+}
+
+// --- Hotkey -------------------------------------------------------------------
+
+TEST_F(ControllerTest, RegistersCtrlAltSpaceSystemWideUnderARandomV4Uuid) {
+  start();
+  ASSERT_EQ(hotKey.registered.size(), 1u);
+  const HotKey& key = hotKey.registered.front();
+  EXPECT_EQ(key.usbHidUsage, 0x0007002Cu);
+  EXPECT_THAT(key.modifiers, ElementsAre(KeyModifier::control, KeyModifier::alt));
+  EXPECT_EQ(key.scope, HotKeyScope::system);
+  const QUuid uuid(key.identifier);
+  EXPECT_FALSE(uuid.isNull());
+  EXPECT_EQ(uuid.version(), QUuid::Random);
+  EXPECT_EQ(key.identifier, WindowController::_toggleHotKey().identifier) << "made once per run";
+}
+
+TEST_F(ControllerTest, HotKeySetUpReplacesEveryEarlierHotKey) {
+  WindowController& controller = start();
+  finish(controller._setupHotkey());
+  EXPECT_THAT(journal.entries, ElementsAre("hotKey.unregisterAll", "hotKey.register"));
+  EXPECT_EQ(hotKey.registered.size(), 1u);
+}
+
+TEST_F(ControllerTest, HotKeyEvents) {
+  WindowController& controller = start();
+  const QString own = WindowController::_toggleHotKey().identifier;
+  const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
+
+  hotKey.fire(HotKeyEvent::Kind::keyUp, own);
+  EXPECT_TRUE(window.shown) << "a release runs nothing";
+  hotKey.fire(HotKeyEvent::Kind::keyDown, other);
+  EXPECT_TRUE(window.shown) << "an unknown hotkey runs nothing";
+
+  hotKey.fire(HotKeyEvent::Kind::keyDown, own);
+  EXPECT_FALSE(window.shown) << "the first press after start hides";
+  hotKey.fire(HotKeyEvent::Kind::keyUp, own);
+  EXPECT_FALSE(window.shown);
+  hotKey.fire(HotKeyEvent::Kind::keyDown, own);
+  EXPECT_TRUE(window.shown);
+  EXPECT_TRUE(controller.summoned());
+}
+
+TEST_F(ControllerTest, AHeldHotKeyFailsStartUpAfterTheTrayIsUp) {
+  hotKey.held = true;
+  EXPECT_THROW(finish(WindowController::initialize(services())), HotKeyUnavailable);
+  EXPECT_TRUE(window.shown);
+  EXPECT_FALSE(tray.menu.empty());
+  // The window and tray still work without it.
+  finish(WindowController::instance().hide());
+  tray.fire(TrayEvent{TrayEvent::Kind::mouseDown});
+  EXPECT_TRUE(window.shown);
+}
+
+// --- Quit ---------------------------------------------------------------------
+
+TEST_F(ControllerTest, QuitRemovesTheHotKeyThenTheIconThenTheWindow) {
+  WindowController& controller = start();
+  finish(controller._quit());
+  EXPECT_THAT(journal.entries, ElementsAre("hotKey.unregisterAll", "tray.destroy", "window.destroy"));
+
+  // The hotkey no longer reaches the controller.
+  hotKey.fire(HotKeyEvent::Kind::keyDown, WindowController::_toggleHotKey().identifier);
+  EXPECT_FALSE(journal.contains("window.hide"));
+}
+
+TEST_F(ControllerTest, QuitStopsAtAFailingStep) {
+  WindowController& controller = start();
+  journal.failing = {"tray.destroy"};
+  EXPECT_THROW(finish(controller._quit()), std::runtime_error);
+  EXPECT_FALSE(window.destroyed);
+}
+
+}  // namespace
+}  // namespace orvanta
