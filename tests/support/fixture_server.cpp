@@ -102,14 +102,6 @@ FixtureServer::FixtureServer(const QByteArray& certificateChain, const QByteArra
       if (socket) onConnection(socket, ++_connections);
     }
   });
-  // Counted once per failed connection, whichever signal reports it.
-  connect(_server, &QSslServer::errorOccurred, this, [this](QSslSocket* socket, QAbstractSocket::SocketError) {
-    if (!socket->property("orvantaCounted").toBool() && !socket->isEncrypted()) {
-      socket->setProperty("orvantaCounted", true);
-      ++_handshakeFailures;
-    }
-  });
-  connect(_server, &QSslServer::peerVerifyError, this, [](QSslSocket*, const QSslError&) {});
 }
 
 FixtureServer::~FixtureServer() = default;
@@ -121,8 +113,6 @@ quint16 FixtureServer::port() const { return _server->serverPort(); }
 QString FixtureServer::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(port()); }
 
 void FixtureServer::setRoute(const QByteArray& path, FixtureRoute route) { _routes.insert(path, std::move(route)); }
-
-void FixtureServer::setFallback(FixtureRoute route) { _fallback = std::move(route); }
 
 int FixtureServer::hitsOn(const QByteArray& path) const {
   int hits = 0;

@@ -71,15 +71,10 @@ class FixtureServer : public QObject {
   QString baseUrl() const;
 
   void setRoute(const QByteArray& path, FixtureRoute route);
-  // Answer for paths without a route: 404 by default.
-  void setFallback(FixtureRoute route);
 
   const QList<FixtureRequest>& requests() const { return _requests; }
   int hitsOn(const QByteArray& path) const;
   int connectionsAccepted() const { return _connections; }
-  // Connections whose TLS handshake failed (e.g. the client refused the
-  // certificate).
-  int handshakesFailed() const { return _handshakeFailures; }
 
  signals:
   void requestReceived(const QByteArray& method, const QByteArray& path);
@@ -98,10 +93,10 @@ class FixtureServer : public QObject {
   QSslServer* _server;
   QHash<QObject*, ConnectionState> _states;
   QMap<QByteArray, FixtureRoute> _routes;
+  // The answer for paths without a route.
   FixtureRoute _fallback;
   QList<FixtureRequest> _requests;
   int _connections = 0;
-  int _handshakeFailures = 0;
 };
 
 // Reads a route file (see fixture_server_main.cpp) into routes by path.
