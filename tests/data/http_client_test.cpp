@@ -200,6 +200,20 @@ TEST(AppHttpClient, TimeOutCoversTheBodyEvenAfterTheStatusArrived) {
   EXPECT_LT(took, 3s) << "ended by the body, not by the time-out";
 }
 
+TEST(AppHttpClient, TimeOutIsNotRestartedByABodyThatKeepsTrickling) {
+  Loopback net;
+  FixtureRoute route = FixtureRoute::json(R"({"promedio":36.5,"fuente":"oficial"})");
+  route.trickle = 100ms;  // about 3.5 s in all, never 100 ms without a byte
+  net.trusted.setRoute("/trickle", route);
+  auto client = makeClient(500ms);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto out = runTask(client->get(net.trusted.baseUrl() + "/trickle"), bound);
+  ASSERT_TRUE(out->done);
+  EXPECT_THROW(out->get(), TimeoutFailure);
+  EXPECT_LT(out->endedAt - start, 3s);
+}
+
 TEST(AppHttpClient, CloseAbortsWhatIsInFlightAndRefusesLaterRequestsWithoutTraffic) {
   Loopback net;
   net.trusted.setRoute("/hang", ending(FixtureRoute::Ending::hang));

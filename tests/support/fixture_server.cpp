@@ -191,14 +191,12 @@ void FixtureServer::respond(QSslSocket* socket, const FixtureRoute& route) {
         default:
           break;
       }
-      guard->write(route.body);
-      if (auto state = _states.find(guard.data()); state != _states.end()) {
-        state->busy = false;
-        // A pipelined or kept-alive request may already be waiting.
-        QTimer::singleShot(0, guard, [this, guard, connection = state->connection] {
-          if (guard) processBuffer(guard, connection);
-        });
+      if (route.trickle.count() > 0) {
+        sendTrickled(guard, route.body, route.trickle);
+        return;
       }
+      guard->write(route.body);
+      finishResponse(guard);
     };
     if (route.bodyDelay.count() > 0) {
       guard->flush();
@@ -212,6 +210,30 @@ void FixtureServer::respond(QSslSocket* socket, const FixtureRoute& route) {
   } else {
     sendHeaders();
   }
+}
+
+void FixtureServer::sendTrickled(QSslSocket* socket, QByteArray rest, std::chrono::milliseconds interval) {
+  if (rest.isEmpty()) {
+    finishResponse(socket);
+    return;
+  }
+  socket->write(rest.left(1));
+  socket->flush();
+  QPointer<QSslSocket> guard(socket);
+  QTimer::singleShot(interval, socket, [this, guard, rest = rest.mid(1), interval] {
+    if (guard) sendTrickled(guard, rest, interval);
+  });
+}
+
+void FixtureServer::finishResponse(QSslSocket* socket) {
+  auto state = _states.find(socket);
+  if (state == _states.end()) return;
+  state->busy = false;
+  // A pipelined or kept-alive request may already be waiting.
+  QPointer<QSslSocket> guard(socket);
+  QTimer::singleShot(0, socket, [this, guard, connection = state->connection] {
+    if (guard) processBuffer(guard, connection);
+  });
 }
 
 namespace {
@@ -266,6 +288,7 @@ std::vector<std::pair<QByteArray, FixtureRoute>> readRouteFile(const QByteArray&
         route.body = QByteArray::fromBase64(QByteArray::fromStdString(spec["bodyBase64"].get<std::string>()));
       route.headerDelay = millisOf(spec, "headerDelayMs");
       route.bodyDelay = millisOf(spec, "bodyDelayMs");
+      route.trickle = millisOf(spec, "trickleMs");
       route.ending = endingOf(spec.value("ending", std::string("complete")));
     } catch (const nlohmann::json::exception& e) {
       throw std::runtime_error("route " + path + ": " + e.what());

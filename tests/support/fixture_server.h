@@ -38,6 +38,8 @@ struct FixtureRoute {
   QByteArray body;
   std::chrono::milliseconds headerDelay{0};
   std::chrono::milliseconds bodyDelay{0};
+  // When set, the body goes out one byte per interval.
+  std::chrono::milliseconds trickle{0};
   Ending ending = Ending::complete;
 
   static FixtureRoute json(QByteArray body, int status = 200);
@@ -83,6 +85,8 @@ class FixtureServer : public QObject {
   void onConnection(QSslSocket* socket, int connection);
   void processBuffer(QSslSocket* socket, int connection);
   void respond(QSslSocket* socket, const FixtureRoute& route);
+  void sendTrickled(QSslSocket* socket, QByteArray rest, std::chrono::milliseconds interval);
+  void finishResponse(QSslSocket* socket);
 
   struct ConnectionState {
     QByteArray buffer;

@@ -23,6 +23,8 @@
 //           "bodyBase64": "AAEC",                   compact) and bodyBase64
 //           "headerDelayMs": 0,                     before the status line
 //           "bodyDelayMs": 0,                       between headers and body
+//           "trickleMs": 0,                         if set, one body byte
+//                                                   per interval
 //           "ending": "complete"                    or closeMidBody,
 //                      resetMidBody, reset (RST before any byte), hang
 //         }
