@@ -19,14 +19,20 @@ WindowController::~WindowController() {
 }
 
 QCoro::Task<> WindowController::initialize(DesktopServices services) {
+  // Not a coroutine itself: g++ 12 destroys a coroutine's by-value
+  // parameters twice, so the services are moved in before any frame exists.
+  if (!_instance) _instance = std::make_unique<WindowController>(std::move(services));
+  return _instance->_bringUp();
+}
+
+QCoro::Task<> WindowController::_bringUp() {
   // The toolkit's link to the platform is the QApplication, which exists
   // before anything here runs. There is no window-effects service to bring
   // up: on X11 effects belong to the compositor.
-  co_await services.window.ensureInitialized();
-  if (!_instance) _instance = std::make_unique<WindowController>(std::move(services));
-  co_await _instance->_setupWindow();
-  co_await _instance->_setupTray();
-  co_await _instance->_setupHotkey();
+  co_await _services.window.ensureInitialized();
+  co_await _setupWindow();
+  co_await _setupTray();
+  co_await _setupHotkey();
 }
 
 WindowController& WindowController::instance() {
@@ -154,7 +160,8 @@ QCoro::Task<> WindowController::_setupTray() {
   TrayService& tray = _services.tray;
   tray.addListener(*this);
   try {
-    co_await tray.setIcon(QDir(_services.executableDir).absoluteFilePath(trayIconRelativePath));
+    const QString iconPath = QDir(_services.executableDir).absoluteFilePath(trayIconRelativePath);
+    co_await tray.setIcon(iconPath);
     co_await tray.setToolTip(trayToolTip);
     std::vector<TrayMenuItem> menu{
         {1, QStringLiteral("show"), TrayMenuItem::Kind::normal, QStringLiteral("Abrir Orvanta"), true},

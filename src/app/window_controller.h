@@ -80,6 +80,7 @@ class WindowController final : public WindowListener, public TrayListener, publi
   void onHotKeyEvent(const HotKeyEvent& event) override;
 
  private:
+  QCoro::Task<> _bringUp();
   QCoro::Task<> _setupWindowPhase2();
   QCoro::Task<> _centre();
   QCoro::Task<> _showActivated();

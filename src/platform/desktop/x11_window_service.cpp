@@ -1,7 +1,6 @@
 #include "platform/desktop/x11_window_service.h"
 
 #include <QCloseEvent>
-#include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace orvanta {
 
@@ -240,26 +240,42 @@ QCoro::Task<> X11WindowService::show() {
   w.show();
   w.raise();
   w.activateWindow();
-  QWindow* handle = w.windowHandle();
-  if (handle && !handle->isExposed() && x11Connection()) {
-    // The window manager maps the window once it has framed it; until then
-    // it ignores state and activation requests for it. Bounded, so a
-    // window manager that never maps it cannot hang the caller.
-    co_await qCoro(this, &X11WindowService::exposed, std::chrono::milliseconds(2000));
+  // The window manager ignores state and activation requests for a window
+  // it has not mapped yet; those wait for the first expose.
+  if (isMapped()) {
+    if (_skipTaskbar) sendSkipStatesMessage();
+  } else {
+    _skipStatesOnMap = _skipTaskbar;
   }
-  if (_widget && _skipTaskbar) sendSkipStatesMessage();
+  co_return;
 }
 
 QCoro::Task<> X11WindowService::focus() {
   QWidget& w = window();
   w.activateWindow();
-  if (!w.isActiveWindow()) sendActivationMessage();
+  if (!isMapped()) {
+    _activateOnMap = true;
+  } else if (!w.isActiveWindow()) {
+    sendActivationMessage();
+  }
   co_return;
 }
 
 QCoro::Task<> X11WindowService::hide() {
+  _skipStatesOnMap = false;
+  _activateOnMap = false;
   window().hide();
   co_return;
+}
+
+bool X11WindowService::isMapped() const {
+  return _widget && _widget->windowHandle() && _widget->windowHandle()->isExposed();
+}
+
+void X11WindowService::onFirstExpose() {
+  if (!_widget || !x11Connection()) return;
+  if (std::exchange(_skipStatesOnMap, false)) sendSkipStatesMessage();
+  if (std::exchange(_activateOnMap, false)) sendActivationMessage();
 }
 
 QCoro::Task<> X11WindowService::destroy() {
@@ -269,7 +285,10 @@ QCoro::Task<> X11WindowService::destroy() {
 
 bool X11WindowService::eventFilter(QObject* watched, QEvent* event) {
   if (_widget && watched == _widget->windowHandle()) {
-    if (event->type() == QEvent::Expose) emit exposed();
+    if (event->type() == QEvent::Expose && (_skipStatesOnMap || _activateOnMap)) {
+      // After Qt has handled the expose, so the window counts as mapped.
+      QMetaObject::invokeMethod(this, &X11WindowService::onFirstExpose, Qt::QueuedConnection);
+    }
     return false;
   }
   if (watched != _widget) return false;

@@ -49,9 +49,6 @@ class X11WindowService final : public QObject, public WindowService {
   QCoro::Task<> hide() override;
   QCoro::Task<> destroy() override;
 
- signals:
-  void exposed();
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -62,11 +59,15 @@ class X11WindowService final : public QObject, public WindowService {
   void writeSkipStatesBeforeMap();
   void sendSkipStatesMessage();
   void sendActivationMessage();
+  bool isMapped() const;
+  void onFirstExpose();
 
   QPointer<QWidget> _widget;
   std::vector<WindowListener*> _listeners;
   bool _skipTaskbar = false;
   bool _watchingNative = false;
+  bool _skipStatesOnMap = false;
+  bool _activateOnMap = false;
 };
 
 }  // namespace orvanta

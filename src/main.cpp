@@ -1,0 +1,97 @@
+// Orvanta's entry: brings up the desktop shell, opens the preference store
+// and mounts the panel, each step awaited before the next.
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "app/orvanta_app.h"
+#include "app/prefs.h"
+#include "app/window_controller.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/desktop/qt_screen_service.h"
+#include "platform/desktop/qt_tray_service.h"
+#include "platform/desktop/x11_hotkey_service.h"
+#include "platform/desktop/x11_window_service.h"
+#include "platform/preferences/preference_store.h"
+#include "platform/providers/provider_container.h"
+#include "platform/scheduling/qt_scheduler.h"
+
+namespace orvanta {
+namespace {
+
+// Everything that lives for the run, destroyed in reverse: the container
+// before the scheduler its timers run on, the services after the
+// controller that drives them.
+struct Shell {
+  QtScheduler scheduler;
+  QtClipboard clipboard;
+  X11WindowService window;
+  QtScreenService screen;
+  QtTrayService tray;
+  X11HotKeyService hotKey;
+  std::unique_ptr<ProviderContainer> container;
+  OrvantaApp app;
+};
+
+QCoro::Task<> start(Shell& shell) {
+  // A named local: g++ 12 destroys temporaries inside a co_await
+  // expression twice.
+  const DesktopServices services{shell.window, shell.screen, shell.tray, shell.hotKey,
+                                 QApplication::applicationDirPath()};
+  try {
+    co_await WindowController::initialize(services);
+  } catch (const std::exception&) {
+    // In practice another program holding Ctrl+Alt+Space: the window and
+    // the tray are up by then, so the run goes on without the hotkey.
+  }
+
+  std::shared_ptr<PreferenceStore> store;
+  try {
+    store = co_await PreferenceStore::open();
+  } catch (const std::exception&) {
+  }
+  // A store that cannot be had still leaves a working calculator, one that
+  // forgets its choices at exit.
+  if (!store) store = std::make_shared<MemoryPreferenceStore>();
+
+  shell.container = std::make_unique<ProviderContainer>(
+      shell.scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store)});
+
+  QWidget* window = shell.window.widget();
+  if (!window) co_return;
+  shell.app.mount(*window, *shell.container, shell.scheduler, shell.clipboard, [] {
+    if (WindowController::hasInstance()) WindowController::instance().hide();
+  });
+}
+
+}  // namespace
+}  // namespace orvanta
+
+int main(int argc, char* argv[]) {
+  // Placement, the taskbar states and the key grab all need X11; under a
+  // Wayland session XWayland provides it.
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("orvanta"));
+  // Hiding the launcher closes no window, and the tray menu is a window of
+  // its own: the run ends only when the launcher window is destroyed.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  int status = 0;
+  {
+    orvanta::Shell shell;
+    QObject::connect(shell.window.widget(), &QObject::destroyed, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QCoro::Task<> startUp = orvanta::start(shell);
+    status = QApplication::exec();
+    orvanta::WindowController::releaseInstance();
+  }
+  return status;
+}
