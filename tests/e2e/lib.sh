@@ -1,0 +1,220 @@
+# Shared steps of the desktop scenarios; sourced by each scenario script.
+#
+# A scenario runs the real binary in a private network namespace (loopback
+# only) and mount namespace, where /etc/hosts sends the rate services'
+# names to 127.0.0.1 and /etc/ssl/certs holds only a test CA made here, so
+# the unmodified binary fetches its rates from the fixture server and can
+# reach nothing else. Xvfb, openbox and trayer run in there too.
+#
+# Needs root (for the namespaces and port 443) and these variables, which
+# CMake sets: E2E_ORVANTA, E2E_FIXTURE_SERVER, E2E_GRAB_HOTKEY, E2E_ROUTES.
+# E2E_SCREENSHOTS, if set, names a folder for screenshots of the run.
+
+set -euo pipefail
+
+# Re-runs the calling script inside fresh namespaces, once.
+enter_sandbox() {
+  if [[ -z "${ORVANTA_E2E_INSIDE:-}" ]]; then
+    if [[ $(id -u) -ne 0 ]]; then
+      echo "the desktop scenarios need root (network namespace, port 443)" >&2
+      exit 1
+    fi
+    exec env ORVANTA_E2E_INSIDE=1 unshare --net --mount --propagation private bash "$0" "$@"
+  fi
+}
+
+log() { printf '[%s] %s\n' "$(date +%T.%3N)" "$*"; }
+fail() {
+  log "FAIL: $*"
+  shot "failure-$(basename "$0" .sh)" || true
+  exit 1
+}
+
+# Polls a command every 0.1 s until it succeeds or `seconds` pass.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "timed out after ${seconds}s waiting for: $what"
+    sleep 0.1
+  done
+}
+
+_pids=()
+_cleanup() {
+  local pid
+  for ((i = ${#_pids[@]} - 1; i >= 0; i--)); do
+    pid=${_pids[i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [[ -n "${WORK:-}" ]] && rm -rf "$WORK"
+}
+
+# Makes the test CA and the services' certificate, the private hosts file
+# and trust store, and starts the fixture server.
+setup_network() {
+  ip link set lo up
+  WORK=$(mktemp -d /tmp/orvanta-e2e.XXXXXX)
+  trap _cleanup EXIT
+  mkdir -p "$WORK/pki" "$WORK/certs" "$WORK/home/.config" "$WORK/run"
+  chmod 700 "$WORK/run"
+
+  local pki=$WORK/pki
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvanta e2e test CA" \
+    -keyout "$pki/ca.key" -out "$pki/ca.pem" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=ve.dolarapi.com" \
+    -keyout "$pki/leaf.key" -out "$pki/leaf.csr" 2>/dev/null
+  printf 'subjectAltName=DNS:ve.dolarapi.com,DNS:criptoya.com\nextendedKeyUsage=serverAuth\n' >"$pki/leaf.ext"
+  openssl x509 -req -in "$pki/leaf.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial \
+    -days 2 -extfile "$pki/leaf.ext" -out "$pki/leaf.pem" 2>/dev/null
+
+  # Qt's OpenSSL backend reads the hashed directory (<hash>.0) and the
+  # Debian bundle; give it both, holding only our CA.
+  cp "$pki/ca.pem" "$WORK/certs/orvanta-e2e-ca.pem"
+  ln -s orvanta-e2e-ca.pem "$WORK/certs/$(openssl x509 -hash -noout -in "$pki/ca.pem").0"
+  cp "$pki/ca.pem" "$WORK/certs/ca-certificates.crt"
+  mount --bind "$WORK/certs" /etc/ssl/certs
+
+  printf '127.0.0.1 localhost ve.dolarapi.com criptoya.com\n::1 localhost\n' >"$WORK/hosts"
+  mount --bind "$WORK/hosts" /etc/hosts
+
+  "$E2E_FIXTURE_SERVER" --listen 127.0.0.1:443 --cert "$pki/leaf.pem" --key "$pki/leaf.key" \
+    --routes "$E2E_ROUTES" >"$WORK/fixture.log" 2>&1 &
+  _pids+=($!)
+  wait_until 10 "the fixture server" grep -q "listening on" "$WORK/fixture.log"
+}
+
+# Starts Xvfb (1920 × 1080, on a display it picks), openbox and a tray host
+# whose 40 px strut at the bottom leaves a 1920 × 1040 work area.
+setup_desktop() {
+  Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  _pids+=($!)
+  wait_until 10 "Xvfb" grep -q '[0-9]' "$WORK/display"
+  export DISPLAY=":$(head -1 "$WORK/display")"
+  log "X display $DISPLAY"
+
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  _pids+=($!)
+  wait_until 10 "openbox" xprop -root -f _NET_SUPPORTING_WM_CHECK 32x _NET_SUPPORTING_WM_CHECK
+
+  trayer --edge bottom --align right --widthtype pixel --width 160 --height 40 --heighttype pixel \
+    --SetDockType true --SetPartialStrut true --expand false --transparent false --tint 0x2a2a2e \
+    >"$WORK/trayer.log" 2>&1 &
+  _pids+=($!)
+  wait_until 10 "the tray host's work area" bash -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1920, 1040"'
+}
+
+ORVANTA_PID=
+# Starts the program with this run's home; every restart keeps it.
+start_orvanta() {
+  env HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run" \
+    DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
+    "$E2E_ORVANTA" >>"$WORK/orvanta.log" 2>&1 &
+  ORVANTA_PID=$!
+  _pids+=("$ORVANTA_PID")
+  wait_until 15 "the launcher window" launcher_window
+  LAUNCHER=$(launcher_window)
+  log "orvanta pid $ORVANTA_PID, launcher window $LAUNCHER"
+}
+
+# Waits for the program to end and checks its exit status.
+expect_exit_status() {
+  local expected=$1 deadline=$((SECONDS + 10)) status=0
+  while kill -0 "$ORVANTA_PID" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "orvanta still running 10 s after quitting"
+    sleep 0.1
+  done
+  wait "$ORVANTA_PID" || status=$?
+  [[ $status -eq $expected ]] || fail "orvanta exited with $status, expected $expected"
+  log "orvanta exited with status $status"
+}
+
+# The 440 × 540 top-level window titled "Orvanta", as a decimal id.
+launcher_window() {
+  local id
+  for id in $(xdotool search --name '^Orvanta$' 2>/dev/null); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 440' &&
+      xwininfo -id "$id" | grep -q 'Height: 540'; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+is_hidden() { ! is_viewable "$1"; }
+
+window_position() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x "," y}'
+}
+
+active_window() { printf '%d\n' "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')"; }
+is_active() { [[ "$(active_window)" == "$1" && "$(xdotool getwindowfocus)" == "$1" ]]; }
+is_not_active() { ! is_active "$1"; }
+
+# The program's XEmbed icon inside the tray host, as hex id.
+tray_icon() {
+  xwininfo -root -tree | awk '/"orvanta": \("orvanta" "orvanta"\)/{print $1; exit}' | grep .
+}
+
+click_tray() {
+  local button=$1 icon
+  icon=$(tray_icon) || fail "no tray icon"
+  local w h
+  w=$(xwininfo -id "$icon" | awk '/Width:/{print $2}')
+  h=$(xwininfo -id "$icon" | awk '/Height:/{print $2}')
+  xdotool mousemove --window "$icon" $((w / 2)) $((h / 2)) click "$button"
+}
+
+# The tray menu: a mapped "Orvanta" window other than the launcher.
+tray_menu() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null); do
+    [[ "$id" == "${LAUNCHER:-}" ]] && continue
+    echo "$id"
+    return 0
+  done
+  return 1
+}
+
+# Opens the tray menu and chooses its last entry, "Salir".
+choose_quit_from_tray() {
+  click_tray 3
+  wait_until 10 "the tray menu" tray_menu
+  local menu x y w h
+  menu=$(tray_menu)
+  read -r x y < <(window_position "$menu" | tr ',' ' ')
+  w=$(xwininfo -id "$menu" | awk '/Width:/{print $2}')
+  h=$(xwininfo -id "$menu" | awk '/Height:/{print $2}')
+  shot tray-menu
+  xdotool mousemove $((x + w / 2)) $((y + h - 12)) click 1
+}
+
+# A small window of another program, to take the focus away by clicking it.
+OTHER_PID=
+start_other_window() {
+  xmessage -geometry 320x90+40+40 -name otra "otra ventana" >/dev/null 2>&1 &
+  OTHER_PID=$!
+  _pids+=("$OTHER_PID")
+  wait_until 10 "the other window" xdotool search --onlyvisible --name '^otra$'
+  OTHER=$(xdotool search --onlyvisible --name '^otra$' | head -1)
+}
+click_other_window() { xdotool mousemove 120 80 click 1; }
+
+press_hotkey() { xdotool key --clearmodifiers ctrl+alt+space; }
+
+clipboard() { xclip -selection clipboard -o 2>/dev/null; }
+expect_clipboard() {
+  local expected=$1
+  wait_until 10 "clipboard to read '$expected'" bash -c '[[ "$(xclip -selection clipboard -o 2>/dev/null)" == "$1" ]]' _ "$expected"
+}
+
+shot() {
+  [[ -n "${E2E_SCREENSHOTS:-}" ]] || return 0
+  mkdir -p "$E2E_SCREENSHOTS"
+  import -window root "$E2E_SCREENSHOTS/e2e-$1.png" 2>/dev/null || true
+}

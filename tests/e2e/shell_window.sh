@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The launcher window after start: placement, focus, no taskbar entry, and
+# the hotkey and focus-loss rules before and after the first summon.
+source "$(dirname "$0")/lib.sh"
+enter_sandbox "$@"
+setup_network
+setup_desktop
+start_other_window
+start_orvanta
+
+log "shown at start: centred in the work area, focused, out of the taskbar and pager"
+wait_until 10 "the launcher mapped" is_viewable "$LAUNCHER"
+wait_until 10 "the launcher at (740,250)" bash -c "[[ \$(xwininfo -id $LAUNCHER | awk '/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4} END{print x \",\" y}') == 740,250 ]]"
+wait_until 10 "the launcher focused" is_active "$LAUNCHER"
+xprop -id "$LAUNCHER" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "no skip-taskbar state"
+xprop -id "$LAUNCHER" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER || fail "no skip-pager state"
+xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified minimum size: 440 by 540" || fail "minimum size"
+xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified maximum size: 440 by 540" || fail "maximum size"
+shot start
+
+log "before any summon, clicking another window leaves it shown"
+click_other_window
+wait_until 10 "the other window focused" is_active "$OTHER"
+sleep 0.5
+is_viewable "$LAUNCHER" || fail "hidden by a focus loss before any summon"
+
+log "the first hotkey press hides it, the second shows it focused"
+press_hotkey
+wait_until 10 "the launcher hidden" is_hidden "$LAUNCHER"
+press_hotkey
+wait_until 10 "the launcher shown" is_viewable "$LAUNCHER"
+wait_until 10 "the launcher focused after the summon" is_active "$LAUNCHER"
+[[ $(window_position "$LAUNCHER") == 740,250 ]] || fail "summoned at $(window_position "$LAUNCHER")"
+xprop -id "$LAUNCHER" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "taskbar entry after re-showing"
+shot summoned
+
+log "after a summon, clicking another window hides it"
+click_other_window
+wait_until 10 "the launcher hidden by the focus loss" is_hidden "$LAUNCHER"
+
+log "and the hotkey keeps toggling"
+press_hotkey
+wait_until 10 "the launcher shown again" is_viewable "$LAUNCHER"
+wait_until 10 "the launcher focused again" is_active "$LAUNCHER"
+press_hotkey
+wait_until 10 "the launcher hidden again" is_hidden "$LAUNCHER"
+log "PASS"
