@@ -221,6 +221,36 @@ class ProviderContainer {
   bool _disposed = false;
 };
 
+namespace detail {
+
+// What the synchronous elements share: a failure kept until the next build,
+// which reads rethrow.
+class SyncElement : public Element {
+ public:
+  using Element::Element;
+
+ protected:
+  [[noreturn]] void rethrowFailure(Access access) const {
+    if (access == Access::fromProvider) throw DependencyFailure(provider().name(), _failure);
+    std::rethrow_exception(_failure);
+  }
+  void enterRetryPending(std::exception_ptr failure) override { _failure = std::move(failure); }
+  void enterFailed(std::exception_ptr failure) override { _failure = std::move(failure); }
+  void clearFailure() { _failure = nullptr; }
+
+ private:
+  std::exception_ptr _failure;
+};
+
+template <class E, class Factory>
+Override overrideOf(const ProviderBase& provider, Factory factory) {
+  return Override{&provider, [&provider, factory = std::move(factory)](ProviderContainer& c) {
+                    return std::unique_ptr<Element>(std::make_unique<E>(c, provider, factory));
+                  }};
+}
+
+}  // namespace detail
+
 // ---------------------------------------------------------------------------
 // A provider of a plain value, computed synchronously.
 
@@ -229,15 +259,14 @@ class Provider final : public ProviderBase {
  public:
   using Factory = std::function<T(Ref&)>;
 
-  class ElementType final : public detail::Element {
+  class ElementType final : public detail::SyncElement {
    public:
     ElementType(ProviderContainer& c, const ProviderBase& p, Factory factory)
-        : Element(c, p), _factory(std::move(factory)) {}
+        : SyncElement(c, p), _factory(std::move(factory)) {}
 
     const T& value(detail::Access access) {
-      if (_value) return *_value;
-      if (access == detail::Access::fromProvider) throw DependencyFailure(provider().name(), _failure);
-      std::rethrow_exception(_failure);
+      if (!_value) rethrowFailure(access);
+      return *_value;
     }
 
    protected:
@@ -245,18 +274,15 @@ class Provider final : public ProviderBase {
       _value.reset();
       try {
         _value.emplace(_factory(ref));
-        _failure = nullptr;
+        clearFailure();
       } catch (...) {
         handleFailure(std::current_exception());
       }
     }
-    void enterRetryPending(std::exception_ptr failure) override { _failure = std::move(failure); }
-    void enterFailed(std::exception_ptr failure) override { _failure = std::move(failure); }
 
    private:
     Factory _factory;
     std::optional<T> _value;
-    std::exception_ptr _failure;
   };
 
   Provider(std::string name, Factory factory) : ProviderBase(std::move(name)), _factory(std::move(factory)) {}
@@ -266,9 +292,7 @@ class Provider final : public ProviderBase {
   }
 
   Override overrideWith(Factory factory) const {
-    return Override{this, [this, factory = std::move(factory)](ProviderContainer& c) {
-                      return std::unique_ptr<detail::Element>(std::make_unique<ElementType>(c, *this, factory));
-                    }};
+    return detail::overrideOf<ElementType>(*this, std::move(factory));
   }
   Override overrideWithValue(T value) const {
     return overrideWith([value = std::move(value)](Ref&) { return value; });
@@ -347,9 +371,7 @@ class FutureProvider final : public ProviderBase {
   }
 
   Override overrideWith(Factory factory) const {
-    return Override{this, [this, factory = std::move(factory)](ProviderContainer& c) {
-                      return std::unique_ptr<detail::Element>(std::make_unique<ElementType>(c, *this, factory));
-                    }};
+    return detail::overrideOf<ElementType>(*this, std::move(factory));
   }
 
   const AsyncValue<T>& valueIn(ElementType& element, detail::Access) const { return element.value(); }
@@ -401,15 +423,14 @@ class NotifierProvider final : public ProviderBase {
  public:
   using Factory = std::function<std::unique_ptr<N>()>;
 
-  class ElementType final : public detail::Element {
+  class ElementType final : public detail::SyncElement {
    public:
     ElementType(ProviderContainer& c, const ProviderBase& p, Factory factory)
-        : Element(c, p), _factory(std::move(factory)) {}
+        : SyncElement(c, p), _factory(std::move(factory)) {}
 
     N& notifier(detail::Access access) {
-      if (_notifier) return *_notifier;
-      if (access == detail::Access::fromProvider) throw DependencyFailure(provider().name(), _failure);
-      std::rethrow_exception(_failure);
+      if (!_notifier) rethrowFailure(access);
+      return *_notifier;
     }
 
    protected:
@@ -419,18 +440,15 @@ class NotifierProvider final : public ProviderBase {
         auto notifier = _factory();
         notifier->attach(ref, [this] { notifyChanged(); });
         _notifier = std::move(notifier);
-        _failure = nullptr;
+        clearFailure();
       } catch (...) {
         handleFailure(std::current_exception());
       }
     }
-    void enterRetryPending(std::exception_ptr failure) override { _failure = std::move(failure); }
-    void enterFailed(std::exception_ptr failure) override { _failure = std::move(failure); }
 
    private:
     Factory _factory;
     std::unique_ptr<N> _notifier;
-    std::exception_ptr _failure;
   };
 
   NotifierProvider(std::string name, Factory factory)
@@ -441,9 +459,7 @@ class NotifierProvider final : public ProviderBase {
   }
 
   Override overrideWith(Factory factory) const {
-    return Override{this, [this, factory = std::move(factory)](ProviderContainer& c) {
-                      return std::unique_ptr<detail::Element>(std::make_unique<ElementType>(c, *this, factory));
-                    }};
+    return detail::overrideOf<ElementType>(*this, std::move(factory));
   }
 
   const S& valueIn(ElementType& element, detail::Access access) const { return element.notifier(access).state(); }
