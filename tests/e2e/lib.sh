@@ -49,7 +49,9 @@ _cleanup() {
     kill "$pid" 2>/dev/null || true
   done
   for pid in "${_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [[ -n "${WORK:-}" ]] && rm -rf "$WORK"
+  if [[ -n "${WORK:-}" ]]; then
+    if [[ -n "${E2E_KEEP:-}" ]]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+  fi
 }
 
 # Makes the test CA and the services' certificate, the private hosts file
@@ -98,13 +100,15 @@ setup_desktop() {
 
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   _pids+=($!)
-  wait_until 10 "openbox" xprop -root -f _NET_SUPPORTING_WM_CHECK 32x _NET_SUPPORTING_WM_CHECK
+  # Openbox names itself early but sets the work area only once it is
+  # ready to manage windows; on a busy machine that can take seconds.
+  wait_until 30 "openbox" bash -c 'xprop -root _NET_WORKAREA | grep -q "1920, 1080"'
 
   trayer --edge bottom --align right --widthtype pixel --width 160 --height 40 --heighttype pixel \
     --SetDockType true --SetPartialStrut true --expand false --transparent false --tint 0x2a2a2e \
     >"$WORK/trayer.log" 2>&1 &
   _pids+=($!)
-  wait_until 10 "the tray host's work area" bash -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1920, 1040"'
+  wait_until 30 "the tray host's work area" bash -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1920, 1040"'
 }
 
 ORVANTA_PID=
@@ -158,7 +162,9 @@ is_not_active() { ! is_active "$1"; }
 
 # The program's XEmbed icon inside the tray host, as hex id.
 tray_icon() {
-  xwininfo -root -tree | awk '/"orvanta": \("orvanta" "orvanta"\)/{print $1; exit}' | grep .
+  local tree
+  tree=$(xwininfo -root -tree)
+  awk '/"orvanta": \("orvanta" "orvanta"\)/ && !found {print $1; found=1}' <<<"$tree" | grep .
 }
 
 click_tray() {
@@ -170,13 +176,17 @@ click_tray() {
   xdotool mousemove --window "$icon" $((w / 2)) $((h / 2)) click "$button"
 }
 
-# The tray menu: a mapped "Orvanta" window other than the launcher.
+# The tray menu: a mapped "Orvanta" window other than the launcher. Qt
+# names its pop-ups only through _NET_WM_NAME, which xdotool does not
+# search, so the window tree is read instead.
 tray_menu() {
-  local id
-  for id in $(xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null); do
-    [[ "$id" == "${LAUNCHER:-}" ]] && continue
-    echo "$id"
-    return 0
+  local tree id
+  tree=$(xwininfo -root -tree)
+  for id in $(awk '/"Orvanta": \("orvanta" "orvanta"\)/ && !/440x540/ {print $1}' <<<"$tree"); do
+    if is_viewable "$id"; then
+      echo "$id"
+      return 0
+    fi
   done
   return 1
 }

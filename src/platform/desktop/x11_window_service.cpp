@@ -57,6 +57,24 @@ X11WindowService::X11WindowService() {
   _widget = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
   _widget->setWindowTitle(QStringLiteral("Orvanta"));
   _widget->installEventFilter(this);
+
+  // Focus is followed at the QGuiApplication level, which tracks the X
+  // input focus. QApplication's own active window misses a re-show of a
+  // window that was hidden while focused, and so would report no later
+  // loss of focus either.
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+    // A pop-up of the program (the tray menu) takes the keyboard only for
+    // as long as it is open; hiding the launcher under it would close it.
+    if (now && now->type() == Qt::Popup) return;
+    const bool ours = _widget && now && now == _widget->windowHandle();
+    if (ours && !_focused) {
+      _focused = true;
+      notify(WindowEvent::focus);
+    } else if (!ours && _focused) {
+      _focused = false;
+      notify(WindowEvent::blur);
+    }
+  });
 }
 
 X11WindowService::~X11WindowService() { delete _widget; }
@@ -293,12 +311,6 @@ bool X11WindowService::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched != _widget) return false;
   switch (event->type()) {
-    case QEvent::WindowDeactivate:
-      notify(WindowEvent::blur);
-      break;
-    case QEvent::WindowActivate:
-      notify(WindowEvent::focus);
-      break;
     case QEvent::Close:
       // The launcher leaves only through the tray's "Salir"; a close request
       // from the window manager (Alt+F4) would hide it behind the

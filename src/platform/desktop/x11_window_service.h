@@ -68,6 +68,7 @@ class X11WindowService final : public QObject, public WindowService {
   bool _watchingNative = false;
   bool _skipStatesOnMap = false;
   bool _activateOnMap = false;
+  bool _focused = false;
 };
 
 }  // namespace orvanta
