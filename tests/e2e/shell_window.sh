@@ -16,13 +16,13 @@ xprop -id "$LAUNCHER" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail
 xprop -id "$LAUNCHER" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER || fail "no skip-pager state"
 xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified minimum size: 440 by 540" || fail "minimum size"
 xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified maximum size: 440 by 540" || fail "maximum size"
-shot start
 
 log "before any summon, clicking another window leaves it shown"
 click_other_window
 wait_until 10 "the other window focused" is_active "$OTHER"
 sleep 0.5
 is_viewable "$LAUNCHER" || fail "hidden by a focus loss before any summon"
+shot start-other-window-focused
 
 log "the first hotkey press hides it, the second shows it focused"
 press_hotkey

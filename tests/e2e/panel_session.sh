@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The panel in the real program: today's rates from the fixture services,
+# an expression copied with Enter, the base stepped with Tab, and the base
+# and the dismissed hint remembered across a restart.
+source "$(dirname "$0")/lib.sh"
+enter_sandbox "$@"
+setup_network
+setup_desktop
+
+# Spots inside the launcher, relative to its top-left corner. The hotkey
+# hint banner pushes everything below it down by 40 px while it shows.
+readonly AMOUNT_X=350 COPY_X=404 HINT_CLOSE=(414 18) BANNER_SPOT=(200 10)
+row_y() { # row index from 0, and whether the banner shows
+  local banner_offset=0
+  [[ $2 == banner ]] && banner_offset=40
+  echo $((178 + banner_offset + 54 * $1))
+}
+
+pixel() {
+  read -r x y < <(window_position "$LAUNCHER" | tr ',' ' ')
+  import -window root -crop "1x1+$((x + $1))+$((y + $2))" txt:- | awk 'NR==2{print $3}'
+}
+
+click_in_launcher() {
+  read -r x y < <(window_position "$LAUNCHER" | tr ',' ' ')
+  xdotool mousemove $((x + $1)) $((y + $2)) click 1
+}
+
+# Clicks a spot until the clipboard reads the expected text: the rates
+# arrive a moment after the first frame.
+expect_copy() {
+  local what=$1 dx=$2 dy=$3 expected=$4 deadline=$((SECONDS + 15))
+  printf '' | xclip -selection clipboard
+  until [[ "$(clipboard)" == "$expected" ]]; do
+    ((SECONDS < deadline)) || fail "$what copied '$(clipboard)', expected '$expected'"
+    click_in_launcher "$dx" "$dy"
+    sleep 0.3
+  done
+}
+
+start_orvanta
+wait_until 10 "the launcher focused" is_active "$LAUNCHER"
+
+log "today's rates come from the fixture services"
+expect_copy "the official dollar's rate" $AMOUNT_X "$(row_y 1 banner)" "36,50"
+expect_copy "the parallel dollar's copy button" $COPY_X "$(row_y 2 banner)" "41,25"
+expect_copy "the ether's rate" $AMOUNT_X "$(row_y 4 banner)" "119.500,50"
+shot rates
+
+log "an expression and Enter copy the result and hide the panel"
+xdotool type --delay 40 "100 × 3 + 980"
+sleep 0.3
+shot expression
+xdotool key Return
+expect_clipboard "1.280,00"
+wait_until 10 "the launcher hidden by Enter" is_hidden "$LAUNCHER"
+
+log "Tab steps the base from USDT to EUR"
+press_hotkey
+wait_until 10 "the launcher summoned" is_active "$LAUNCHER"
+xdotool key ctrl+a BackSpace
+xdotool type "1"
+expect_copy "1 USDT in bolívares" $AMOUNT_X "$(row_y 0 banner)" "39,00"
+xdotool key Tab
+expect_copy "1 EUR in bolívares" $AMOUNT_X "$(row_y 0 banner)" "39,10"
+
+log "the hint's close button dismisses it"
+banner_colour=$(pixel "${BANNER_SPOT[@]}")
+click_in_launcher "${HINT_CLOSE[@]}"
+hint_gone() { [[ "$(pixel "${BANNER_SPOT[@]}")" != "$banner_colour" ]]; }
+wait_until 10 "the hint gone after its close button" hint_gone
+
+choose_quit_from_tray
+expect_exit_status 0
+
+log "after a restart the base is still EUR and the hint stays dismissed"
+start_orvanta
+wait_until 10 "the launcher focused" is_active "$LAUNCHER"
+sleep 0.5
+hint_gone || fail "the dismissed hint is back after a restart"
+xdotool type "1"
+expect_copy "1 EUR in bolívares after the restart" $AMOUNT_X "$(row_y 0 no-banner)" "39,10"
+shot restart
+
+choose_quit_from_tray
+expect_exit_status 0
+log "PASS"
