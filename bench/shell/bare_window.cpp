@@ -1,0 +1,93 @@
+// The yardstick for the desktop shell's figures: the least a Qt 6 Widgets
+// program does to put a 440 × 540 frameless window up, centred in the work
+// area, either at once (cold start) or on Ctrl+Alt+Space from a resident
+// process (summon).
+//
+// Usage: bare_window [--resident]
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class Window final : public QWidget {
+ public:
+  Window() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
+    setWindowTitle(QStringLiteral("Bare"));
+    setFixedSize(440, 540);
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    move(work.x() + work.width() / 2 - 220, work.y() + work.height() / 2 - 270);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xFF202022));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xFF2A2A2E));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(rect().adjusted(8, 8, -8, -8), 14, 14);
+  }
+};
+
+class Toggle final : public QAbstractNativeEventFilter {
+ public:
+  Toggle(Window& window, xcb_keycode_t key) : _window(window), _key(key) {}
+  bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_KEY_PRESS) return false;
+    if (reinterpret_cast<xcb_key_press_event_t*>(event)->detail != _key) return false;
+    if (_window.isVisible()) {
+      _window.hide();
+    } else {
+      _window.show();
+      _window.raise();
+      _window.activateWindow();
+    }
+    return false;
+  }
+
+ private:
+  Window& _window;
+  xcb_keycode_t _key;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool resident = argc > 1 && std::strcmp(argv[1], "--resident") == 0;
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  Window window;
+  if (!resident) {
+    window.show();
+    return QApplication::exec();
+  }
+
+  xcb_connection_t* c = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 0x0020);
+  const xcb_keycode_t space = codes[0];
+  std::free(codes);
+  xcb_key_symbols_free(symbols);
+  for (int lock : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)}) {
+    xcb_grab_key(c, 1, root, static_cast<std::uint16_t>(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | lock), space,
+                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  }
+  xcb_flush(c);
+  window.winId();  // the native window exists before the first summon, as the launcher's does
+  Toggle toggle(window, space);
+  app.installNativeEventFilter(&toggle);
+  return QApplication::exec();
+}
