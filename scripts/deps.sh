@@ -8,7 +8,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann
   fonts-inter fonts-roboto)
 test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils util-linux iproute2
   clang-14 libclang-rt-14-dev)
-bench_pkgs=(libbenchmark-dev libmuparser-dev libqalculate-dev libicu-dev hyperfine)
+bench_pkgs=(libbenchmark-dev libmuparser-dev libqalculate-dev libicu-dev hyperfine libxcb-xtest0-dev)
 
 wanted=()
 for need in "$@"; do

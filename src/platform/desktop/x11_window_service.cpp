@@ -26,13 +26,25 @@ xcb_connection_t* x11Connection() {
 
 xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
   auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
   if (!reply) return XCB_ATOM_NONE;
   const xcb_atom_t result = reply->atom;
   std::free(reply);
   return result;
+}
+
+// Interned once: each lookup is a round trip to the server, and a summon
+// would otherwise pay several of them before the window maps.
+struct Atoms {
+  xcb_atom_t state, skipTaskbar, skipPager, activeWindow;
+};
+
+const Atoms& atoms(xcb_connection_t* c) {
+  static const Atoms interned{internAtom(c, "_NET_WM_STATE"), internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                              internAtom(c, "_NET_WM_STATE_SKIP_PAGER"), internAtom(c, "_NET_ACTIVE_WINDOW")};
+  return interned;
 }
 
 void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
@@ -208,8 +220,8 @@ void X11WindowService::writeSkipStatesBeforeMap() {
   xcb_connection_t* c = x11Connection();
   if (!c) return;
   const xcb_window_t id = static_cast<xcb_window_t>(window().winId());
-  const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-  const xcb_atom_t skips[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+  const xcb_atom_t state = atoms(c).state;
+  const xcb_atom_t skips[] = {atoms(c).skipTaskbar, atoms(c).skipPager};
 
   // Qt merges its own states into whatever the property holds when it
   // maps the window, so the skip states written here survive the show.
@@ -236,8 +248,8 @@ void X11WindowService::sendSkipStatesMessage() {
   xcb_connection_t* c = x11Connection();
   if (!c) return;
   constexpr std::uint32_t remove = 0, add = 1, sourceApplication = 1;
-  sendToRoot(c, static_cast<xcb_window_t>(window().winId()), atom(c, "_NET_WM_STATE"),
-             {_skipTaskbar ? add : remove, atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER"),
+  sendToRoot(c, static_cast<xcb_window_t>(window().winId()), atoms(c).state,
+             {_skipTaskbar ? add : remove, atoms(c).skipTaskbar, atoms(c).skipPager,
               sourceApplication, 0});
 }
 
@@ -248,7 +260,7 @@ void X11WindowService::sendActivationMessage() {
   // window managers with focus-stealing prevention honour it even when the
   // program has seen no input event newer than the focused window's.
   constexpr std::uint32_t sourcePager = 2;
-  sendToRoot(c, static_cast<xcb_window_t>(window().winId()), atom(c, "_NET_ACTIVE_WINDOW"),
+  sendToRoot(c, static_cast<xcb_window_t>(window().winId()), atoms(c).activeWindow,
              {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
 }
 
