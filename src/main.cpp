@@ -78,6 +78,8 @@ int main(int argc, char* argv[]) {
   if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
+  // The program writes nothing anywhere, Qt's own diagnostics included.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvanta"));
   // Hiding the launcher closes no window, and the tray menu is a window of
