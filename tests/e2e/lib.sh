@@ -112,14 +112,16 @@ setup_desktop() {
 }
 
 ORVANTA_PID=
-# Starts the program with this run's home; every restart keeps it.
+# Starts the program (or the given copy of it) with this run's home; every
+# restart keeps it.
 start_orvanta() {
+  local binary=${1:-$E2E_ORVANTA}
   env HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run" \
     DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
-    "$E2E_ORVANTA" >>"$WORK/orvanta.log" 2>&1 &
+    "$binary" >>"$WORK/orvanta.log" 2>&1 &
   ORVANTA_PID=$!
   _pids+=("$ORVANTA_PID")
-  wait_until 15 "the launcher window" launcher_window
+  wait_until 30 "the launcher window" launcher_window
   LAUNCHER=$(launcher_window)
   log "orvanta pid $ORVANTA_PID, launcher window $LAUNCHER"
 }

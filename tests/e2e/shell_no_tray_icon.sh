@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# A copy of the program without its icon beside it: the tray set-up fails
+# quietly, and the window and the hotkey work as usual.
+source "$(dirname "$0")/lib.sh"
+enter_sandbox "$@"
+setup_network
+setup_desktop
+
+mkdir -p "$WORK/bin"
+cp "$E2E_ORVANTA" "$WORK/bin/orvanta"
+start_orvanta "$WORK/bin/orvanta"
+
+log "the panel starts, centred and focused, and nothing is printed"
+wait_until 10 "the launcher mapped" is_viewable "$LAUNCHER"
+wait_until 10 "the launcher focused" is_active "$LAUNCHER"
+[[ $(window_position "$LAUNCHER") == 740,250 ]] || fail "placed at $(window_position "$LAUNCHER")"
+sleep 1
+tray_icon >/dev/null && fail "a tray icon appeared without its image"
+[[ ! -s "$WORK/orvanta.log" ]] || fail "the program wrote: $(head -c 300 "$WORK/orvanta.log")"
+
+log "the hotkey still hides and shows it"
+press_hotkey
+wait_until 10 "the launcher hidden" is_hidden "$LAUNCHER"
+press_hotkey
+wait_until 10 "the launcher shown" is_viewable "$LAUNCHER"
+wait_until 10 "the launcher focused" is_active "$LAUNCHER"
+kill -0 "$ORVANTA_PID" || fail "the program ended"
+log "PASS"
