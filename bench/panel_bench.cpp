@@ -28,25 +28,11 @@
 #include "presentation/launcher_panel.h"
 #include "presentation/providers/rates_provider.h"
 #include "presentation/widgets/panel_widgets.h"
+#include "sample_rates.h"
 
 namespace {
 
 using namespace orvanta;
-
-class NullClipboard final : public Clipboard {
- public:
-  void setText(const std::string&) override {}
-};
-
-RatesSnapshot snapshot() {
-  RateTable table;
-  table.set("BCV", Rate{254.55, 254.55, 254.55});
-  table.set("EUR", Rate{296.1, 296.1, 296.1});
-  table.set("MON", Rate{361.4, 361.4, 361.4});
-  table.set("USDT", Rate{386.0, 384.4, 385.2});
-  table.set("ETH", Rate{1254300.0, 1249700.0, 1252000.0});
-  return RatesSnapshot(table);
-}
 
 // CPU time of this thread: unlike wall time it does not count the moments
 // the scheduler gave the core to another process, which on a shared
@@ -65,12 +51,12 @@ double percentile(std::vector<double> samples, double p) {
 
 void BM_PanelKeystroke(benchmark::State& state) {
   VirtualScheduler scheduler;
-  NullClipboard clipboard;
+  sample::NullClipboard clipboard;
   auto store = std::make_shared<MemoryPreferenceStore>();
   (void)store->writeBool("seen_hotkey_hint", true);
   ProviderContainer container(
       scheduler, {sharedPreferencesProvider.overrideWithValue(store),
-                  ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return snapshot(); })});
+                  ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })});
   QWidget window;
   window.setFixedSize(440, 540);
   window.show();

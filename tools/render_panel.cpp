@@ -27,27 +27,13 @@
 #include "presentation/launcher_panel.h"
 #include "presentation/providers/rates_provider.h"
 #include "presentation/widgets/panel_widgets.h"
+#include "sample_rates.h"
 
 namespace {
 
 using namespace orvanta;
 
-class NullClipboard final : public Clipboard {
- public:
-  void setText(const std::string&) override {}
-};
-
 enum class Rates { loading, snapshot, failed };
-
-RatesSnapshot fixtureSnapshot() {
-  RateTable table;
-  table.set("BCV", Rate{254.55, 254.55, 254.55});
-  table.set("EUR", Rate{296.1, 296.1, 296.1});
-  table.set("MON", Rate{361.4, 361.4, 361.4});
-  table.set("USDT", Rate{386.0, 384.4, 385.2});
-  table.set("ETH", Rate{1254300.0, 1249700.0, 1252000.0});
-  return RatesSnapshot(table);
-}
 
 // Completes never: the rates stay loading.
 class NeverOpens final : public QObject {
@@ -58,7 +44,7 @@ class NeverOpens final : public QObject {
 Override ratesOverride(Rates rates, NeverOpens& gate) {
   switch (rates) {
     case Rates::snapshot:
-      return ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); });
+      return ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); });
     case Rates::failed:
       return ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> {
         throw ProgramDefect("fixture: rates failed");
@@ -69,7 +55,7 @@ Override ratesOverride(Rates rates, NeverOpens& gate) {
   }
   return ratesProvider.overrideWith([&gate](Ref&) -> QCoro::Task<RatesSnapshot> {
     co_await qCoro(&gate, &QObject::objectNameChanged);
-    co_return fixtureSnapshot();
+    co_return sample::dayRates();
   });
 }
 
@@ -97,7 +83,7 @@ void settle(int ms) {
 
 bool render(const Scene& scene, const QDir& out) {
   VirtualScheduler scheduler;
-  NullClipboard clipboard;
+  sample::NullClipboard clipboard;
   NeverOpens gate;
   auto store = std::make_shared<MemoryPreferenceStore>();
   if (!scene.banner) (void)store->writeBool("seen_hotkey_hint", true);
