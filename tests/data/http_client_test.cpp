@@ -250,5 +250,49 @@ TEST(AppHttpClient, ReusesTheConnectionForLaterRequests) {
   EXPECT_EQ(net.trusted.connectionsAccepted(), 1);
 }
 
+// Qt keeps a request to a host queued until a connection is free for it,
+// and when one connection to that host breaks it fails every request still
+// queued along with its own: a source sharing its host with a broken one
+// must not be lost with it.
+struct Break {
+  const char* name;
+  FixtureRoute::Ending how;
+
+  friend void PrintTo(const Break& b, std::ostream* os) { *os << b.name; }
+};
+
+class SiblingOfABrokenExchange : public ::testing::TestWithParam<Break> {};
+
+TEST_P(SiblingOfABrokenExchange, OnTheSameHostStillArrives) {
+  Loopback net;
+  FixtureRoute broken = ending(GetParam().how);
+  // Room for the sibling to be queued before the break.
+  broken.headerDelay = 1s;
+  net.trusted.setRoute("/broken", broken);
+  net.trusted.setRoute("/sound", FixtureRoute::json("[1]"));
+  auto client = makeClient();
+
+  auto brokenOut = watchTask(client->get(net.trusted.baseUrl() + "/broken"));
+  ASSERT_TRUE(pumpUntil([&] { return net.trusted.hitsOn("/broken") == 1; }, bound));
+  // The sibling cannot get a connection of its own before the break.
+  net.trusted.pauseAccepting();
+  auto soundOut = watchTask(client->get(net.trusted.baseUrl() + "/sound"));
+  ASSERT_TRUE(pumpUntil([&] { return brokenOut->done; }, bound));
+  EXPECT_THROW(brokenOut->get(), ClientFailure);
+  EXPECT_FALSE(soundOut->done) << "the sibling ended with the broken exchange";
+
+  net.trusted.resumeAccepting();
+  ASSERT_TRUE(pumpUntil([&] { return soundOut->done; }, bound));
+  ASSERT_FALSE(soundOut->failure) << "the sibling failed";
+  EXPECT_EQ(soundOut->get().statusCode, 200);
+  EXPECT_EQ(soundOut->get().body, "[1]");
+  EXPECT_EQ(net.trusted.hitsOn("/sound"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppHttpClient, SiblingOfABrokenExchange,
+                         ::testing::Values(Break{"ResetMidBody", FixtureRoute::Ending::resetMidBody},
+                                           Break{"ClosedMidBody", FixtureRoute::Ending::closeMidBody}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace orvanta::testing

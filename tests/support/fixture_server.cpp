@@ -114,6 +114,10 @@ QString FixtureServer::baseUrl() const { return QStringLiteral("https://127.0.0.
 
 void FixtureServer::setRoute(const QByteArray& path, FixtureRoute route) { _routes.insert(path, std::move(route)); }
 
+void FixtureServer::pauseAccepting() { _server->pauseAccepting(); }
+
+void FixtureServer::resumeAccepting() { _server->resumeAccepting(); }
+
 int FixtureServer::hitsOn(const QByteArray& path) const {
   int hits = 0;
   for (const auto& request : _requests) hits += request.path == path ? 1 : 0;

@@ -74,6 +74,12 @@ class FixtureServer : public QObject {
 
   void setRoute(const QByteArray& path, FixtureRoute route);
 
+  // While paused, new connections wait in the kernel's backlog: their TCP
+  // handshake completes but their TLS handshake does not start, so the
+  // client keeps its requests for them queued.
+  void pauseAccepting();
+  void resumeAccepting();
+
   const QList<FixtureRequest>& requests() const { return _requests; }
   int hitsOn(const QByteArray& path) const;
   int connectionsAccepted() const { return _connections; }

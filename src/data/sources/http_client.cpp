@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -86,7 +87,9 @@ QString AppHttpResponse::text() const {
 }
 
 AppHttpClient::AppHttpClient(std::unique_ptr<QNetworkAccessManager> inner, std::chrono::milliseconds timeout)
-    : _inner(std::move(inner)), _timeout(timeout) {}
+    : _timeout(timeout) {
+  _managers.push_back(std::move(inner));
+}
 
 AppHttpClient::~AppHttpClient() {
   // Exchanges still awaiting must end before their replies go with the
@@ -104,7 +107,18 @@ void AppHttpClient::close() {
   for (const auto& reply : inFlight) {
     if (reply) reply->abort();
   }
-  _inner->clearConnectionCache();
+  for (const auto& manager : _managers) manager->clearConnectionCache();
+}
+
+QNetworkAccessManager& AppHttpClient::_idleManager() {
+  for (const auto& manager : _managers) {
+    const bool busy = std::any_of(_state->inFlight.begin(), _state->inFlight.end(),
+                                  [&](const QPointer<QNetworkReply>& r) { return r && r->manager() == manager.get(); });
+    if (!busy) return *manager;
+  }
+  auto manager = std::make_unique<QNetworkAccessManager>();
+  manager->setProxy(_managers.front()->proxy());
+  return *_managers.emplace_back(std::move(manager));
 }
 
 QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
@@ -122,7 +136,7 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
   // when that one is reset: one broken source would take its sibling down.
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(_inner->get(request));
+  std::unique_ptr<QNetworkReply, DeleteLater> reply(_idleManager().get(request));
   state->inFlight.emplace_back(reply.get());
 
   // One timer over the whole exchange: Qt's transfer time-out restarts on

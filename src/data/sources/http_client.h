@@ -53,6 +53,12 @@ struct AppHttpResponse {
 //     the repository.
 // The client's own time-out is TimeoutFailure; any exchange on a closed
 // client is ClientFailure.
+//
+// An exchange starting while others are in flight gets a manager of its
+// own, made with the given one's proxy: Qt fails every request it still
+// holds queued for a host when one connection to that host breaks, so
+// exchanges sharing a manager could lose a sound source along with a
+// broken one. An idle manager is reused, and with it its connections.
 class AppHttpClient {
  public:
   static constexpr int maxRedirects = 5;
@@ -73,13 +79,16 @@ class AppHttpClient {
   std::chrono::milliseconds timeout() const { return _timeout; }
 
  private:
+  QNetworkAccessManager& _idleManager();
+
   // Shared with the exchanges in flight, which may outlive the client.
   struct State {
     bool closed = false;
     std::vector<QPointer<QNetworkReply>> inFlight;
   };
 
-  std::unique_ptr<QNetworkAccessManager> _inner;
+  // The given manager first; more only as exchanges overlap.
+  std::vector<std::unique_ptr<QNetworkAccessManager>> _managers;
   std::chrono::milliseconds _timeout;
   std::shared_ptr<State> _state = std::make_shared<State>();
 };
