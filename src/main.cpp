@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <exception>
@@ -85,6 +86,11 @@ int main(int argc, char* argv[]) {
   // Hiding the launcher closes no window, and the tray menu is a window of
   // its own: the run ends only when the launcher window is destroyed.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's painter splits large fills across the global pool's threads, so
+  // every show of the window uses them. Left to expire they would each
+  // wake once, 30 s after the last paint, while the window is hidden;
+  // kept, they sleep until the next paint.
+  QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
   int status = 0;
   {

@@ -13,6 +13,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "app/prefs.h"
@@ -37,6 +38,7 @@ constexpr int kRowHeight = 52;
 constexpr int kRowGap = 2;
 constexpr int kRowInset = 10;  // list margin; rows pad by the same again
 constexpr int kFooterHeight = 40;
+constexpr std::chrono::milliseconds kRatesAfterFirstFrameAtLatest{250};
 
 constexpr std::string_view kSeenHotkeyHint = "seen_hotkey_hint";
 constexpr std::string_view kResultKey = "result";
@@ -91,16 +93,20 @@ class BannerStrip final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(cardShapeIn(_card, *this));
-    painter.fillRect(rect(), c(S().theme.panel.emphasis));
-    painter.setClipping(false);
-    paintHairline(painter, height() - S().theme.metrics.hairlineWidth, width());
+    _cache.paint(*this, [this](QPainter& painter) {
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setClipPath(cardShapeIn(_card, *this));
+      painter.fillRect(rect(), c(S().theme.panel.emphasis));
+      painter.setClipping(false);
+      paintHairline(painter, height() - S().theme.metrics.hairlineWidth, width());
+    });
   }
+  // The corners it is cut to depend on where it sits in the card.
+  void moveEvent(QMoveEvent*) override { _cache.invalidate(); }
 
  private:
   QWidget& _card;
+  PaintCache _cache;
 };
 
 // The outline drawn over everything, so that no strip covers it.
@@ -131,6 +137,8 @@ class CardView final : public QWidget {
   void raiseOutline() { _outline->raise(); }
 
  protected:
+  // Not kept as a pixmap: one of the card's size would hold about 1 MB
+  // (440 × 540 × 4 bytes) to save a single fill.
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -199,6 +207,7 @@ void ConversionRow::setContent(Content content) {
   _code = content.code;
   if (content.emphasised != _emphasised) {
     _emphasised = content.emphasised;
+    _cache.invalidate();
     update();
   }
   _badge->setContent(content.badge, content.emphasised);
@@ -242,12 +251,13 @@ void ConversionRow::resizeEvent(QResizeEvent*) {
 
 void ConversionRow::paintEvent(QPaintEvent*) {
   if (!_emphasised) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(c(S().theme.panel.emphasis));
-  const qreal radius = S().theme.metrics.rowRadius;
-  painter.drawRoundedRect(rect(), radius, radius);
+  _cache.paint(*this, [this](QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(c(S().theme.panel.emphasis));
+    const qreal radius = S().theme.metrics.rowRadius;
+    painter.drawRoundedRect(rect(), radius, radius);
+  });
 }
 
 void ConversionRow::mousePressEvent(QMouseEvent* event) {
@@ -337,7 +347,9 @@ void LauncherPanel::paintEvent(QPaintEvent*) {
   // Once more right after the first frame: the window may have been shown
   // and activated before the panel existed.
   QTimer::singleShot(0, this, [this] {
-    if (_state) _state->requestInputFocus();
+    if (!_state) return;
+    _state->requestInputFocus();
+    _state->listenToRates();
   });
 }
 
@@ -359,6 +371,22 @@ LauncherPanelState::LauncherPanelState(LauncherPanel& panel, ProviderContainer& 
   build();
   startFadeIn();
   _calcSubscription = _container.listen(calcProvider, [this] { draw(); });
+  if (_panel.window()->isVisible()) {
+    // Setting up the rate requests (network access, TLS) takes the UI thread
+    // longer than building the panel; with the window already up they wait
+    // for the panel's first frame, which shows the rows loading as the
+    // requests would. The timer covers a first frame that never comes (the
+    // window hidden again before it).
+    QTimer::singleShot(kRatesAfterFirstFrameAtLatest, this, [this] { listenToRates(); });
+  } else {
+    listenToRates();
+  }
+  draw();
+}
+
+void LauncherPanelState::listenToRates() {
+  if (_listeningToRates) return;
+  _listeningToRates = true;
   _ratesSubscription = _container.listen(ratesProvider, [this] { draw(); });
   draw();
 }
@@ -529,8 +557,10 @@ void LauncherPanelState::startFadeIn() {
 }
 
 void LauncherPanelState::draw() {
+  static const RatesValue notYetRequested = RatesValue::loading();
   const CalcState& calc = _container.read(calcProvider);
-  const RatesValue& rates = _container.read(ratesProvider);
+  // Reading the rates would start their fetch.
+  const RatesValue& rates = _listeningToRates ? _container.read(ratesProvider) : notYetRequested;
   _card(calc, currencyOf(calc.baseCode), rates);
 }
 

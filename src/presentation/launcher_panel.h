@@ -16,6 +16,7 @@
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/scheduler.h"
 #include "presentation/providers/calc_provider.h"
+#include "presentation/widgets/panel_widgets.h"
 
 class QGraphicsOpacityEffect;
 class QKeyEvent;
@@ -113,6 +114,7 @@ class ConversionRow final : public QWidget {
   TextLine* _subtitle;
   TextLine* _value;
   CopyButton* _copy;
+  PaintCache _cache;
 };
 
 // The line with "=", the result, its copy control and the base selector,
@@ -154,6 +156,8 @@ class LauncherPanelState final : public QObject {
   void _copyResult();
   void _dismissHotkeyHint();
   void requestInputFocus();
+  // Starts following the rates, and with that their fetch; once.
+  void listenToRates();
 
   // What is on screen, for the panel's owner and tests.
   ExpressionInput& input() { return *_input; }
@@ -220,6 +224,7 @@ class LauncherPanelState final : public QObject {
 
   Subscription _calcSubscription;
   Subscription _ratesSubscription;
+  bool _listeningToRates = false;
   // Lets a timer that outlives the state see that it is gone.
   std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

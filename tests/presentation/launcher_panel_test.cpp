@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -148,6 +149,33 @@ TEST_F(PanelRows, ArrivingRatesRedrawLoadingRows) {
   QApplication::processEvents();
   EXPECT_EQ(row("BCV").value().text(), "36,50 Bs");
   EXPECT_TRUE(row("BCV").hasCopyControl());
+}
+
+TEST_F(PanelRows, RatesAreRequestedOnlyAfterTheFirstFrameOfAPanelMountedIntoAShownWindow) {
+  int fetches = 0;
+  _container = std::make_unique<ProviderContainer>(
+      scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store),
+                                       ratesProvider.overrideWith([&fetches](Ref&) -> QCoro::Task<RatesSnapshot> {
+                                         ++fetches;
+                                         co_return fixtureSnapshot();
+                                       })});
+  window = std::make_unique<QWidget>();
+  window->resize(440, 540);
+  window->show();
+  QApplication::processEvents();
+  panel = new LauncherPanel(*_container, scheduler, clipboard, [] {}, window.get());
+  panel->resize(440, 540);
+  panel->show();
+  EXPECT_EQ(fetches, 0);
+  EXPECT_EQ(row("BCV").value().text(), kLoading);
+
+  QElapsedTimer clock;
+  clock.start();
+  while (fetches == 0 && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(fetches, 1);
+  EXPECT_EQ(row("BCV").value().text(), "36,50 Bs");
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(fetches, 1) << "requested once";
 }
 
 TEST_F(PanelRows, ValuesEndAtTheSamePlaceWithOrWithoutACopyControl) {
@@ -617,6 +645,67 @@ TEST(TabularDigits, AmountsOfEqualShapeHaveEqualWidth) {
     // by default: there the plain widths differ by several pixels.
     EXPECT_DOUBLE_EQ(TabularText(font, "1.111,11").width(), TabularText(font, "8.888,88").width());
   }
+}
+
+// The painted widgets keep what they painted; after any change they must
+// look exactly like a widget made afresh with the new content.
+template <class W>
+QImage shotOf(W& widget) {
+  return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST_F(PanelRows, RepaintsShowTheCurrentContentNotAKeptOne) {
+  start(Rates::snapshot);
+  const auto& style = PanelStyle::get();
+
+  TextLine line(window.get());
+  line.setElide(true);
+  line.setContent("Tasa oficial", style.rowTitle, Qt::white);
+  line.resize(line.sizeHint());
+  const QImage before = shotOf(line);
+  line.setContent("Binance P2P", style.rowTitle, Qt::white);
+  line.resize(line.sizeHint());
+  TextLine fresh(window.get());
+  fresh.setElide(true);
+  fresh.setContent("Binance P2P", style.rowTitle, Qt::white);
+  fresh.resize(fresh.sizeHint());
+  EXPECT_NE(shotOf(line), before);
+  EXPECT_EQ(shotOf(line), shotOf(fresh));
+
+  line.setContent("Binance P2P", style.rowTitle, Qt::red);
+  fresh.setContent("Binance P2P", style.rowTitle, Qt::red);
+  EXPECT_EQ(shotOf(line), shotOf(fresh)) << "a new colour";
+
+  line.resize(line.width() / 2, line.height());
+  fresh.resize(fresh.width() / 2, fresh.height());
+  EXPECT_EQ(fresh.shownText().back(), QChar(0x2026));
+  EXPECT_EQ(shotOf(line), shotOf(fresh)) << "cut to a new width";
+
+  Badge badge(window.get());
+  badge.setContent("$", false);
+  (void)shotOf(badge);
+  badge.setContent("€", true);
+  Badge freshBadge(window.get());
+  freshBadge.setContent("€", true);
+  EXPECT_EQ(shotOf(badge), shotOf(freshBadge));
+
+  CopyButton copy(window.get());
+  (void)shotOf(copy);
+  copy.setCopied(true);
+  CopyButton freshCopy(window.get());
+  freshCopy.setCopied(true);
+  EXPECT_EQ(shotOf(copy), shotOf(freshCopy));
+
+  BaseSelector selector(window.get());
+  selector.setCode("USDT");
+  selector.resize(selector.sizeHint());
+  (void)shotOf(selector);
+  selector.setCode("BCV");
+  selector.resize(selector.sizeHint());
+  BaseSelector freshSelector(window.get());
+  freshSelector.setCode("BCV");
+  freshSelector.resize(freshSelector.sizeHint());
+  EXPECT_EQ(shotOf(selector), shotOf(freshSelector));
 }
 
 TEST_F(PanelRows, RenderedValuesAndInputAlignDigitForDigit) {

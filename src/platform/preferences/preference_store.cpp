@@ -51,6 +51,10 @@ QString FilePreferenceStore::defaultPath() {
 
 FilePreferenceStore::FilePreferenceStore(QString path) : _path(std::move(path)), _state(std::make_unique<State>()) {
   _state->writer.setMaxThreadCount(1);
+  // Writes are rare (a changed choice): the thread ends with the last
+  // queued write rather than waking 30 s later, likely with the window
+  // hidden, only to expire.
+  _state->writer.setExpiryTimeout(0);
 }
 
 FilePreferenceStore::~FilePreferenceStore() { waitForPersisted(); }

@@ -36,6 +36,27 @@ void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QBru
 
 // ---------------------------------------------------------------------------
 
+bool PaintCache::isCurrentFor(const QWidget& widget) const {
+  return !_pixmap.isNull() && _pixmap.devicePixelRatio() == widget.devicePixelRatioF() &&
+         _pixmap.deviceIndependentSize() == QSizeF(widget.size());
+}
+
+void PaintCache::begin(const QWidget& widget) {
+  const qreal ratio = widget.devicePixelRatioF();
+  _pixmap = QPixmap(QSize(static_cast<int>(std::ceil(widget.width() * ratio)),
+                          static_cast<int>(std::ceil(widget.height() * ratio))));
+  _pixmap.setDevicePixelRatio(ratio);
+  _pixmap.fill(Qt::transparent);
+}
+
+void PaintCache::blit(QWidget& widget) const {
+  if (_pixmap.isNull()) return;
+  QPainter painter(&widget);
+  painter.drawPixmap(0, 0, _pixmap);
+}
+
+// ---------------------------------------------------------------------------
+
 TextLine::TextLine(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
@@ -55,6 +76,7 @@ void TextLine::setContent(const QString& text, const QFont& font, const QColor& 
     _naturalWidth = TabularText(_font, _text, _tabular).width();
     updateGeometry();
   }
+  _cache.invalidate();
   update();
 }
 
@@ -72,14 +94,16 @@ QSize TextLine::minimumSizeHint() const {
 }
 
 void TextLine::paintEvent(QPaintEvent*) {
-  if (_text.isEmpty()) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setPen(_color);
-  const TabularText line(_font, shownText(), _tabular);
-  const qreal x = _alignRight ? width() - line.width() : 0;
-  line.draw(painter, QPointF(x, _ascent));
+  if (_text.isEmpty() || width() <= 0 || height() <= 0) return;
+  _cache.paint(*this, [this](QPainter& painter) {
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(_color);
+    const TabularText line(_font, shownText(), _tabular);
+    const qreal x = _alignRight ? width() - line.width() : 0;
+    line.draw(painter, QPointF(x, _ascent));
+  });
 }
+
 
 // ---------------------------------------------------------------------------
 
@@ -120,19 +144,21 @@ CopyButton::CopyButton(QWidget* parent) : ClickArea(parent) {
 void CopyButton::setCopied(bool copied) {
   if (copied == _copied) return;
   _copied = copied;
+  _cache.invalidate();
   update();
 }
 
 void CopyButton::paintEvent(QPaintEvent*) {
-  const auto& theme = S().theme;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  fillRounded(painter, rect(), theme.metrics.copyControlRadius,
-              c(_copied ? theme.fills.copyCopied : theme.fills.copyAtRest));
-  const qreal icon = theme.metrics.copyIconSize;
-  const QRectF box(QPointF((width() - icon) / 2, (height() - icon) / 2), QSizeF(icon, icon));
-  paintPanelIcon(painter, _copied ? PanelIcon::check : PanelIcon::copy, box,
-                 c(_copied ? theme.panel.accent : theme.panel.soft));
+  _cache.paint(*this, [this](QPainter& painter) {
+    const auto& theme = S().theme;
+    painter.setRenderHint(QPainter::Antialiasing);
+    fillRounded(painter, rect(), theme.metrics.copyControlRadius,
+                c(_copied ? theme.fills.copyCopied : theme.fills.copyAtRest));
+    const qreal icon = theme.metrics.copyIconSize;
+    const QRectF box(QPointF((width() - icon) / 2, (height() - icon) / 2), QSizeF(icon, icon));
+    paintPanelIcon(painter, _copied ? PanelIcon::check : PanelIcon::copy, box,
+                   c(_copied ? theme.panel.accent : theme.panel.soft));
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -144,9 +170,10 @@ IconView::IconView(PanelIcon icon, qreal size, qreal margin, const QColor& color
 }
 
 void IconView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const QRectF box(QPointF((width() - _size) / 2, (height() - _size) / 2), QSizeF(_size, _size));
-  paintPanelIcon(painter, _icon, box, _color);
+  _cache.paint(*this, [this](QPainter& painter) {
+    const QRectF box(QPointF((width() - _size) / 2, (height() - _size) / 2), QSizeF(_size, _size));
+    paintPanelIcon(painter, _icon, box, _color);
+  });
 }
 
 void IconView::mousePressEvent(QMouseEvent* event) {
@@ -167,7 +194,10 @@ QSize KeyCap::sizeHint() const {
 }
 
 void KeyCap::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+  _cache.paint(*this, [this](QPainter& painter) { paintCap(painter); });
+}
+
+void KeyCap::paintCap(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
   QRectF box = rect();
   if (_look.outline.alpha() > 0) {
@@ -196,12 +226,16 @@ void Badge::setContent(const QString& text, bool emphasised) {
   if (text == _text && emphasised == _emphasised) return;
   _text = text;
   _emphasised = emphasised;
+  _cache.invalidate();
   update();
 }
 
 void Badge::paintEvent(QPaintEvent*) {
+  _cache.paint(*this, [this](QPainter& painter) { paintBadge(painter); });
+}
+
+void Badge::paintBadge(QPainter& painter) const {
   const auto& theme = S().theme;
-  QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QBrush fill;
   if (_emphasised) {
@@ -231,6 +265,7 @@ BaseSelector::BaseSelector(QWidget* parent) : ClickArea(parent) {
 void BaseSelector::setCode(const QString& code) {
   if (code == _code) return;
   _code = code;
+  _cache.invalidate();
   updateGeometry();
   update();
 }
@@ -250,8 +285,11 @@ QSize BaseSelector::sizeHint() const {
 }
 
 void BaseSelector::paintEvent(QPaintEvent*) {
+  _cache.paint(*this, [this](QPainter& painter) { paintSelector(painter); });
+}
+
+void BaseSelector::paintSelector(QPainter& painter) const {
   const auto& theme = S().theme;
-  QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
   const QFontMetricsF metrics(S().baseCode);
   painter.setFont(S().baseCode);

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QBasicTimer>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +17,35 @@
 
 namespace orvanta {
 
+// What a widget last painted, kept as a pixmap and drawn again as it is
+// until the widget says its look changed or its size changes. Every show of
+// the window repaints all of it, and shaping text, antialiasing paths and
+// gradients cost far more than copying pixels.
+class PaintCache {
+ public:
+  void invalidate() { _pixmap = QPixmap(); }
+  // Paints `widget` from the cache, first filling the cache with what
+  // `draw` paints on a transparent pixmap of the widget's size.
+  template <class Draw>
+  void paint(QWidget& widget, Draw&& draw) {
+    if (!isCurrentFor(widget)) {
+      begin(widget);
+      {
+        QPainter painter(&_pixmap);
+        draw(painter);
+      }
+    }
+    blit(widget);
+  }
+
+ private:
+  bool isCurrentFor(const QWidget& widget) const;
+  void begin(const QWidget& widget);
+  void blit(QWidget& widget) const;
+
+  QPixmap _pixmap;
+};
+
 // One line of text, optionally with tabular digits and cut with "…" when
 // narrower than its text. Mouse presses pass through to the parent.
 class TextLine final : public QWidget {
@@ -22,8 +53,14 @@ class TextLine final : public QWidget {
   explicit TextLine(QWidget* parent = nullptr);
 
   void setContent(const QString& text, const QFont& font, const QColor& color, bool tabular = false);
-  void setElide(bool elide) { _elide = elide; }
-  void setAlignRight(bool right) { _alignRight = right; }
+  void setElide(bool elide) {
+    _elide = elide;
+    _cache.invalidate();
+  }
+  void setAlignRight(bool right) {
+    _alignRight = right;
+    _cache.invalidate();
+  }
 
   const QString& text() const { return _text; }
   const QColor& color() const { return _color; }
@@ -44,6 +81,7 @@ class TextLine final : public QWidget {
   QString _text;
   QFont _font;
   QColor _color;
+  PaintCache _cache;
   bool _tabular = false;
   bool _elide = false;
   bool _alignRight = false;
@@ -82,6 +120,7 @@ class CopyButton final : public ClickArea {
 
  private:
   bool _copied = false;
+  PaintCache _cache;
 };
 
 // An icon of a fixed size, optionally with a margin and an action.
@@ -97,6 +136,7 @@ class IconView final : public ClickArea {
   PanelIcon _icon;
   qreal _size;
   QColor _color;
+  PaintCache _cache;
 };
 
 // A text in a rounded box: key caps and the "ESC" pill.
@@ -120,8 +160,11 @@ class KeyCap final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintCap(QPainter& painter) const;
+
   QString _text;
   Look _look;
+  PaintCache _cache;
 };
 
 // The 30 × 30 currency badge.
@@ -137,8 +180,11 @@ class Badge final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintBadge(QPainter& painter) const;
+
   QString _text;
   bool _emphasised = false;
+  PaintCache _cache;
 };
 
 // The base currency's code with its chevrons; a click target.
@@ -155,7 +201,10 @@ class BaseSelector final : public ClickArea {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintSelector(QPainter& painter) const;
+
   QString _code;
+  PaintCache _cache;
 };
 
 // The expression input: a QLineEdit for editing, painted by us so that its
