@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <functional>
@@ -301,35 +302,42 @@ std::vector<Row> hostileRows() {
   return rows;
 }
 
-// Every row runs at once, each with its own client and its own paths on
-// shared servers, so the rows that wait out the time-out cost one
-// time-out in all.
+// Rows run in waves, each row with its own client and its own paths on
+// shared servers; the rows of a wave run at once, so rows that wait out the
+// time-out next to each other cost one time-out. A wave is kept small: a few
+// hundred TLS handshakes at once on a small machine can starve sound sources
+// past the client's time-out.
 TEST(RemoteRatesRepository, HostileSources) {
+  constexpr std::size_t kWave = 8;
   Loopback net;
   const auto rows = hostileRows();
-  std::vector<std::shared_ptr<TaskOutcome<RatesSnapshot>>> outcomes;
-  std::vector<std::shared_ptr<AppHttpClient>> clients;
-  const auto start = std::chrono::steady_clock::now();
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    RowSetup setup{net, "/row" + QByteArray::number(qulonglong(r)), {}, {}, {}};
-    for (int i = 0; i < 4; ++i) setup.routes[i] = FixtureRoute::json(goodBodies[i]);
-    setup.officialBase = net.trusted.baseUrl() + QString::fromUtf8(setup.prefix);
-    setup.p2pBase = setup.officialBase;
-    rows[r].arrange(setup);
-    for (int i = 0; i < 4; ++i) net.trusted.setRoute(setup.prefix + sourcePaths[i], setup.routes[i]);
-    clients.push_back(makeClient());
-    RemoteRatesRepository repository(clients.back(), setup.officialBase, setup.p2pBase);
-    // The repository may go at once: the fetch keeps what it needs.
-    outcomes.push_back(watchTask(repository.fetchLatest()));
-  }
-  ASSERT_TRUE(pumpUntil(
-      [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->done; }); }, 30s));
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    SCOPED_TRACE(rows[r].name);
-    rows[r].check(*outcomes[r]);
-    const auto took = outcomes[r]->endedAt - start;
-    EXPECT_GE(took, rows[r].atLeast);
-    EXPECT_LT(took, rows[r].under);
+  for (std::size_t first = 0; first < rows.size(); first += kWave) {
+    const std::size_t last = std::min(rows.size(), first + kWave);
+    std::vector<std::shared_ptr<TaskOutcome<RatesSnapshot>>> outcomes;
+    std::vector<std::shared_ptr<AppHttpClient>> clients;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t r = first; r < last; ++r) {
+      RowSetup setup{net, "/row" + QByteArray::number(qulonglong(r)), {}, {}, {}};
+      for (int i = 0; i < 4; ++i) setup.routes[i] = FixtureRoute::json(goodBodies[i]);
+      setup.officialBase = net.trusted.baseUrl() + QString::fromUtf8(setup.prefix);
+      setup.p2pBase = setup.officialBase;
+      rows[r].arrange(setup);
+      for (int i = 0; i < 4; ++i) net.trusted.setRoute(setup.prefix + sourcePaths[i], setup.routes[i]);
+      clients.push_back(makeClient());
+      RemoteRatesRepository repository(clients.back(), setup.officialBase, setup.p2pBase);
+      // The repository may go at once: the fetch keeps what it needs.
+      outcomes.push_back(watchTask(repository.fetchLatest()));
+    }
+    ASSERT_TRUE(pumpUntil(
+        [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->done; }); }, 30s));
+    for (std::size_t r = first; r < last; ++r) {
+      SCOPED_TRACE(rows[r].name);
+      const auto& outcome = *outcomes[r - first];
+      rows[r].check(outcome);
+      const auto took = outcome.endedAt - start;
+      EXPECT_GE(took, rows[r].atLeast);
+      EXPECT_LT(took, rows[r].under);
+    }
   }
 }
 

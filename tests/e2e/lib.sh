@@ -102,7 +102,7 @@ setup_desktop() {
   _pids+=($!)
   # Openbox names itself early but sets the work area only once it is
   # ready to manage windows; on a busy machine that can take seconds.
-  wait_until 30 "openbox" bash -c 'xprop -root _NET_WORKAREA | grep -q "1920, 1080"'
+  wait_until 60 "openbox" bash -c 'xprop -root _NET_WORKAREA | grep -q "1920, 1080"'
 
   trayer --edge bottom --align right --widthtype pixel --width 160 --height 40 --heighttype pixel \
     --SetDockType true --SetPartialStrut true --expand false --transparent false --tint 0x2a2a2e \
