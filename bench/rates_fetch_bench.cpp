@@ -22,6 +22,7 @@
 #include "data/repositories/remote_rates_repository.h"
 #include "data/sources/http_client.h"
 #include "fixture_server.h"
+#include "rate_sources.h"
 #include "test_certificates.h"
 
 using namespace std::chrono_literals;
@@ -30,11 +31,8 @@ using orvanta::testing::FixtureServer;
 
 namespace {
 
-const std::array<QByteArray, 4> paths{"/v1/cotizaciones", "/v1/dolares/paralelo", "/api/binancep2p/USDT/VES/1",
-                                      "/api/binancep2p/ETH/VES/1"};
-const std::array<QByteArray, 4> bodies{
-    R"([{"fuente":"oficial","moneda":"USD","promedio":36.5},{"fuente":"oficial","moneda":"EUR","promedio":39.1}])",
-    R"({"promedio":41.25})", R"({"ask":40,"bid":38})", R"({"ask":120000,"bid":119000})"};
+using orvanta::testing::sourcePaths;
+using orvanta::testing::plainBodies;
 
 // The server lives on its own thread so its TLS work does not queue behind
 // the client's on one event loop.
@@ -44,10 +42,10 @@ class ServerThread {
     const auto& pem = orvanta::testing::TestCertificates::shared().trusted();
     _server = new FixtureServer(pem.certificate, pem.key);
     for (int i = 0; i < 4; ++i) {
-      FixtureRoute route = FixtureRoute::json(bodies[i]);
+      FixtureRoute route = FixtureRoute::json(plainBodies[i]);
       route.headerDelay = delay;
       if (i == hangingSource) route.ending = FixtureRoute::Ending::hang;
-      _server->setRoute(paths[i], route);
+      _server->setRoute(sourcePaths[i], route);
     }
     _server->moveToThread(&_thread);
     _thread.start();

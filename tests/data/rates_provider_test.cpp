@@ -8,17 +8,13 @@
 #include "data/repositories/remote_rates_repository.h"
 #include "loopback.h"
 #include "platform/scheduling/virtual_scheduler.h"
+#include "rate_sources.h"
 
 using namespace std::chrono_literals;
 
 namespace orvanta::testing {
 namespace {
 
-const std::array<QByteArray, 4> paths{"/v1/cotizaciones", "/v1/dolares/paralelo", "/api/binancep2p/USDT/VES/1",
-                                      "/api/binancep2p/ETH/VES/1"};
-const std::array<QByteArray, 4> bodies{
-    R"([{"fuente":"oficial","moneda":"USD","promedio":36.5},{"fuente":"oficial","moneda":"EUR","promedio":39.1}])",
-    R"({"promedio":41.25})", R"({"ask":40,"bid":38})", R"({"ask":120000,"bid":119000})"};
 
 // The real client and providers, with the repository pointed at loopback
 // and retries in virtual time.
@@ -28,7 +24,7 @@ struct RatesGraph {
   std::unique_ptr<ProviderContainer> container;
 
   RatesGraph() {
-    for (int i = 0; i < 4; ++i) net.trusted.setRoute(paths[i], FixtureRoute::json(bodies[i]));
+    for (int i = 0; i < 4; ++i) net.trusted.setRoute(sourcePaths[i], FixtureRoute::json(plainBodies[i]));
     const QString base = net.trusted.baseUrl();
     container = std::make_unique<ProviderContainer>(
         scheduler, std::vector<Override>{ratesRepositoryProvider.overrideWith([base](Ref& ref) {
@@ -40,8 +36,8 @@ struct RatesGraph {
   const AsyncValue<RatesSnapshot>& rates() { return container->read(ratesProvider); }
 
   void failUsdtWithUntrustedCertificate() {
-    net.untrusted.setRoute("/usdt", FixtureRoute::json(bodies[2]));
-    net.trusted.setRoute(paths[2], FixtureRoute::redirectTo(net.untrusted.baseUrl() + "/usdt"));
+    net.untrusted.setRoute("/usdt", FixtureRoute::json(plainBodies[2]));
+    net.trusted.setRoute(sourcePaths[2], FixtureRoute::redirectTo(net.untrusted.baseUrl() + "/usdt"));
   }
 
   // Runs the event loop until the attempt in flight has ended.
@@ -88,7 +84,7 @@ TEST(RatesProvider, StaysLoadingThroughTenRetriesThenFails) {
   EXPECT_EQ(notLoadingNotifications, 1);
   EXPECT_EQ(graph.scheduler.pending(), 0u);
   // Eleven attempts, each asking every source anew.
-  for (const auto& path : paths) EXPECT_EQ(graph.net.trusted.hitsOn(path), 11) << path.constData();
+  for (const auto& path : sourcePaths) EXPECT_EQ(graph.net.trusted.hitsOn(path), 11) << path.constData();
 }
 
 TEST(RatesProvider, AFailedFirstAttemptGivesWayToTheFullSnapshotOfTheSecond) {
@@ -99,7 +95,7 @@ TEST(RatesProvider, AFailedFirstAttemptGivesWayToTheFullSnapshotOfTheSecond) {
   ASSERT_TRUE(graph.rates().isLoading());
   ASSERT_EQ(*graph.scheduler.nextDue() - graph.scheduler.now(), 200ms);
 
-  graph.net.trusted.setRoute(paths[2], FixtureRoute::json(bodies[2]));
+  graph.net.trusted.setRoute(sourcePaths[2], FixtureRoute::json(plainBodies[2]));
   graph.scheduler.runNext();
   ASSERT_TRUE(graph.attemptEnded());
   ASSERT_TRUE(graph.rates().hasValue());
@@ -115,18 +111,18 @@ TEST(RatesProvider, AFailedFirstAttemptGivesWayToTheFullSnapshotOfTheSecond) {
 
 TEST(RatesProvider, AWrongMonedaTypeFailsAtOnceWithoutRetry) {
   RatesGraph graph;
-  graph.net.trusted.setRoute(paths[0], FixtureRoute::json(R"([{"fuente":"oficial","moneda":840,"promedio":1}])"));
+  graph.net.trusted.setRoute(sourcePaths[0], FixtureRoute::json(R"([{"fuente":"oficial","moneda":840,"promedio":1}])"));
   ASSERT_TRUE(graph.rates().isLoading());
   ASSERT_TRUE(graph.attemptEnded());
   EXPECT_TRUE(graph.rates().hasFailed());
   EXPECT_TRUE(holds<TypeFault>(graph.rates().failure()));
   EXPECT_EQ(graph.scheduler.pending(), 0u);
-  EXPECT_EQ(graph.net.trusted.hitsOn(paths[0]), 1);
+  EXPECT_EQ(graph.net.trusted.hitsOn(sourcePaths[0]), 1);
 }
 
 TEST(RatesProvider, SourcesThatAllFailStillGiveASnapshot) {
   RatesGraph graph;
-  for (const auto& path : paths) graph.net.trusted.setRoute(path, FixtureRoute::json("{}", 503));
+  for (const auto& path : sourcePaths) graph.net.trusted.setRoute(path, FixtureRoute::json("{}", 503));
   ASSERT_TRUE(graph.attemptEnded());
   ASSERT_TRUE(graph.rates().hasValue());
   EXPECT_TRUE(graph.rates().value()->rates().empty());
@@ -137,14 +133,14 @@ TEST(RatesProvider, DisposingTheContainerClosesTheClient) {
   RatesGraph graph;
   FixtureRoute hang;
   hang.ending = FixtureRoute::Ending::hang;
-  graph.net.trusted.setRoute(paths[0], hang);
+  graph.net.trusted.setRoute(sourcePaths[0], hang);
   auto client = graph.container->read(httpClientProvider);
   ASSERT_TRUE(graph.rates().isLoading());
-  ASSERT_TRUE(pumpUntil([&] { return graph.net.trusted.hitsOn(paths[0]) == 1; }, 10s));
+  ASSERT_TRUE(pumpUntil([&] { return graph.net.trusted.hitsOn(sourcePaths[0]) == 1; }, 10s));
   EXPECT_FALSE(client->isClosed());
   graph.container->dispose();
   EXPECT_TRUE(client->isClosed());
-  auto later = runTask(client->get(graph.net.trusted.baseUrl() + paths[1]), 5s);
+  auto later = runTask(client->get(graph.net.trusted.baseUrl() + sourcePaths[1]), 5s);
   EXPECT_THROW(later->get(), ClientFailure);
 }
 

@@ -11,6 +11,7 @@
 
 #include "async_test_support.h"
 #include "loopback.h"
+#include "rate_sources.h"
 
 using namespace std::chrono_literals;
 
@@ -28,9 +29,6 @@ void PrintTo(const RateTable& table, std::ostream* os) {
 namespace orvanta::testing {
 namespace {
 
-// The four sources, in the order the repository requests and reads them.
-const std::array<QByteArray, 4> sourcePaths{"/v1/cotizaciones", "/v1/dolares/paralelo",
-                                            "/api/binancep2p/USDT/VES/1", "/api/binancep2p/ETH/VES/1"};
 const std::array<std::vector<std::string>, 4> sourceCodes{{{"BCV", "EUR"}, {"MON"}, {"USDT"}, {"ETH"}}};
 const std::array<const char*, 4> sourceNames{"Official", "Paralelo", "Usdt", "Eth"};
 
