@@ -13,7 +13,7 @@
 #include "app/orvanta_app.h"
 #include "app/prefs.h"
 #include "app/window_controller.h"
-#include "platform/clipboard/clipboard.h"
+#include "platform/desktop/clipboard.h"
 #include "platform/desktop/qt_screen_service.h"
 #include "platform/desktop/qt_tray_service.h"
 #include "platform/desktop/x11_hotkey_service.h"

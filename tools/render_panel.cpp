@@ -20,7 +20,7 @@
 
 #include "app/orvanta_app.h"
 #include "app/prefs.h"
-#include "platform/clipboard/clipboard.h"
+#include "platform/desktop/clipboard.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/virtual_scheduler.h"

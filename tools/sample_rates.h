@@ -6,7 +6,7 @@
 #include <string>
 
 #include "domain/entities/rates_snapshot.h"
-#include "platform/clipboard/clipboard.h"
+#include "platform/desktop/clipboard.h"
 
 namespace orvanta::sample {
 

@@ -19,7 +19,7 @@
 #include "app/prefs.h"
 #include "core/conversion/convert.h"
 #include "core/format/number_formatters.h"
-#include "platform/clipboard/clipboard.h"
+#include "platform/desktop/clipboard.h"
 #include "presentation/providers/rates_provider.h"
 #include "presentation/theme/qt_theme.h"
 #include "presentation/widgets/panel_widgets.h"

@@ -2,7 +2,7 @@
 #include <QGuiApplication>
 #include <QString>
 
-#include "platform/clipboard/clipboard.h"
+#include "platform/desktop/clipboard.h"
 
 namespace orvanta {
 
