@@ -14,37 +14,37 @@ fault() {
   faults=$((faults + 1))
 }
 
-while IFS= read -r -d '' file; do
+include_line='^([^:]+):[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]*)[>"]'
+while IFS= read -r line; do
+  [[ $line =~ $include_line ]] || continue
+  file=${BASH_REMATCH[1]#./}
+  quote=${BASH_REMATCH[2]}
+  path=${BASH_REMATCH[3]}
   case "$file" in
     */*) layer=${file%%/*} ;;
     *) layer=main ;;
   esac
   [[ -n ${rank[$layer]+x} ]] || { fault "$file" "not in a layer folder"; continue; }
-  while IFS= read -r line; do
-    target=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"][^>"]*[>"]).*/\1/p' <<<"$line")
-    [[ -n $target ]] || continue
-    path=${target:1:-1}
-    if [[ $target == \<* ]]; then
-      # Outside headers: the two lowest layers take the standard library only
-      # (the repository interface's coroutine task type aside).
-      case "$layer" in
-        domain) [[ $path =~ ^[a-z0-9_]+$ || $path == QCoro/QCoroTask ]] || fault "$file" "includes <$path>" ;;
-        core) [[ $path =~ ^[a-z0-9_]+$ ]] || fault "$file" "includes <$path>" ;;
-      esac
-      continue
-    fi
-    to=${path%%/*}
-    [[ $path == */* && -n ${rank[$to]+x} ]] || { fault "$file" "includes \"$path\", which names no layer"; continue; }
-    # The preference provider lives with the application, where start-up
-    # overrides it, yet the calculator state below reads it.
-    [[ $layer == presentation && $path == app/prefs.h ]] && continue
-    if ((rank[$to] > rank[$layer])) || { ((rank[$to] == rank[$layer])) && [[ $to != "$layer" ]]; }; then
-      fault "$file" "includes \"$path\" from a higher or sibling layer"
-    fi
-    # The core sees only the domain's entities (conversion takes its RateMap).
-    [[ $layer == core && $to == domain && $path != domain/entities/* ]] && fault "$file" "includes \"$path\""
-  done <"$file"
-done < <(find . \( -name '*.h' -o -name '*.cpp' \) -print0 | sed -z 's|^\./||' | sort -z)
+  if [[ $quote == '<' ]]; then
+    # Outside headers: the two lowest layers take the standard library only
+    # (the repository interface's coroutine task type aside).
+    case "$layer" in
+      domain) [[ $path =~ ^[a-z0-9_]+$ || $path == QCoro/QCoroTask ]] || fault "$file" "includes <$path>" ;;
+      core) [[ $path =~ ^[a-z0-9_]+$ ]] || fault "$file" "includes <$path>" ;;
+    esac
+    continue
+  fi
+  to=${path%%/*}
+  [[ $path == */* && -n ${rank[$to]+x} ]] || { fault "$file" "includes \"$path\", which names no layer"; continue; }
+  # The preference provider lives with the application, where start-up
+  # overrides it, yet the calculator state below reads it.
+  [[ $layer == presentation && $path == app/prefs.h ]] && continue
+  if ((rank[$to] > rank[$layer])) || { ((rank[$to] == rank[$layer])) && [[ $to != "$layer" ]]; }; then
+    fault "$file" "includes \"$path\" from a higher or sibling layer"
+  fi
+  # The core sees only the domain's entities (conversion takes its RateMap).
+  [[ $layer == core && $to == domain && $path != domain/entities/* ]] && fault "$file" "includes \"$path\""
+done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include' --include='*.h' --include='*.cpp' . | sort)
 
 if ((faults > 0)); then
   echo "$faults include(s) cross the layers the wrong way" >&2
