@@ -16,6 +16,7 @@
 #include "platform/desktop/clipboard.h"
 #include "platform/desktop/qt_screen_service.h"
 #include "platform/desktop/qt_tray_service.h"
+#include "platform/desktop/single_instance.h"
 #include "platform/desktop/x11_hotkey_service.h"
 #include "platform/desktop/x11_window_service.h"
 #include "platform/preferences/preference_store.h"
@@ -81,8 +82,24 @@ int main(int argc, char* argv[]) {
   }
   // The program writes nothing anywhere, Qt's own diagnostics included.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  // Read before Qt connects to the display, which takes DESKTOP_STARTUP_ID
+  // out of the environment.
+  const orvanta::Handover request{orvanta::launcherActivationToken()};
+  const bool qtCompletesStartup = !qEnvironmentVariableIsEmpty("DESKTOP_STARTUP_ID");
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("orvanta"));
+  // The application id: Qt makes it the class of every window's WM_CLASS,
+  // which the desktop entry's StartupWMClass names, and the desktop file
+  // name links the windows to that entry.
+  QApplication::setApplicationName(QStringLiteral("ve.orvanta.Orvanta"));
+  QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+  QGuiApplication::setDesktopFileName(QStringLiteral("ve.orvanta.Orvanta"));
+
+  // One program per user and display. A later start only passes its
+  // request on and ends, before any window, tray icon, preference file or
+  // connection of its own exists.
+  orvanta::SingleInstance instance(orvanta::defaultInstanceAddress());
+  if (instance.claim(request) == orvanta::SingleInstance::Outcome::handedOver) return 0;
+
   // Hiding the launcher closes no window, and the tray menu is a window of
   // its own: the run ends only when the launcher window is destroyed.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -97,6 +114,19 @@ int main(int argc, char* argv[]) {
     orvanta::Shell shell;
     QObject::connect(shell.window.widget(), &QObject::destroyed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // As the run ends, a start waits for the lock rather than handing over
+    // to a program on its way out.
+    QObject::connect(shell.window.widget(), &QObject::destroyed, &instance, &orvanta::SingleInstance::stopListening);
+    // Qt ends the launch feedback of a DESKTOP_STARTUP_ID itself at the
+    // first show; an xdg-activation token it leaves to us.
+    if (!qtCompletesStartup) shell.window.useActivationToken(request.activationToken);
+    // A later start acts as the hotkey does, carrying its launcher's token
+    // to the show it may cause.
+    instance.onHandover([&shell](const orvanta::Handover& handover) {
+      if (!orvanta::WindowController::hasInstance()) return;
+      shell.window.useActivationToken(handover.activationToken);
+      orvanta::WindowController::instance().toggle();
+    });
     QCoro::Task<> startUp = orvanta::start(shell);
     status = QApplication::exec();
     orvanta::WindowController::releaseInstance();

@@ -160,7 +160,7 @@ QCoro::Task<> WindowController::_setupTray() {
   TrayService& tray = _services.tray;
   tray.addListener(*this);
   try {
-    const QString iconPath = QDir(_services.executableDir).absoluteFilePath(trayIconRelativePath);
+    const QString iconPath = QDir::cleanPath(QDir(_services.executableDir).absoluteFilePath(trayIconRelativePath));
     co_await tray.setIcon(iconPath);
     co_await tray.setToolTip(trayToolTip);
     std::vector<TrayMenuItem> menu{

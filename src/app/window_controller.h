@@ -22,7 +22,8 @@ struct DesktopServices {
   ScreenService& screen;
   TrayService& tray;
   HotKeyService& hotKey;
-  // The folder of the executable; the tray icon ships beside it.
+  // The folder of the executable; the tray icon is found from it, in
+  // ../share/orvanta, both under an install prefix and in the build tree.
   QString executableDir;
 };
 
@@ -31,7 +32,7 @@ struct DesktopServices {
 class WindowController final : public WindowListener, public TrayListener, public HotKeyListener {
  public:
   static constexpr Size windowSize{440, 540};
-  static inline const QString trayIconRelativePath = QStringLiteral("assets/tray_icon.ico");
+  static inline const QString trayIconRelativePath = QStringLiteral("../share/orvanta/tray_icon.ico");
   static inline const QString trayToolTip = QStringLiteral("Orvanta — calculadora de cambio");
 
   explicit WindowController(DesktopServices services);

@@ -72,6 +72,7 @@ class FakeWindowService final : public WindowService {
   bool fullScreen = false, maximized = false, minimized = false;
   bool resizable = true, skipTaskbar = false, shown = false, focused = false, destroyed = false;
   Size minimumSize, maximumSize;
+  QByteArray activationToken;
   Gate showGate;
 
   void fire(WindowEvent event) {
@@ -136,6 +137,10 @@ class FakeWindowService final : public WindowService {
     _journal.record("window.setSkipTaskbar");
     skipTaskbar = value;
     co_return;
+  }
+  void useActivationToken(const QByteArray& token) override {
+    _journal.record("window.useActivationToken");
+    activationToken = token;
   }
   QCoro::Task<> show() override {
     _journal.record("window.show");

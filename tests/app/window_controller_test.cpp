@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ControllerTest, TrayIconTooltipAndMenu) {
   start();
-  EXPECT_EQ(tray.iconPath, "/opt/orvanta/bin/assets/tray_icon.ico");
+  EXPECT_EQ(tray.iconPath, "/opt/orvanta/share/orvanta/tray_icon.ico");
   EXPECT_EQ(tray.toolTip, QStringLiteral("Orvanta — calculadora de cambio"));
   ASSERT_EQ(tray.menu.size(), 3u);
   EXPECT_EQ(tray.menu[0].key, "show");

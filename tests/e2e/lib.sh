@@ -166,7 +166,7 @@ is_not_active() { ! is_active "$1"; }
 tray_icon() {
   local tree
   tree=$(xwininfo -root -tree)
-  awk '/"orvanta": \("orvanta" "orvanta"\)/ && !found {print $1; found=1}' <<<"$tree" | grep .
+  awk '/"ve.orvanta.Orvanta": \("orvanta" "ve.orvanta.Orvanta"\)/ && !found {print $1; found=1}' <<<"$tree" | grep .
 }
 
 click_tray() {
@@ -184,7 +184,7 @@ click_tray() {
 tray_menu() {
   local tree id
   tree=$(xwininfo -root -tree)
-  for id in $(awk '/"Orvanta": \("orvanta" "orvanta"\)/ && !/440x540/ {print $1}' <<<"$tree"); do
+  for id in $(awk '/"Orvanta": \("orvanta" "ve.orvanta.Orvanta"\)/ && !/440x540/ {print $1}' <<<"$tree"); do
     if is_viewable "$id"; then
       echo "$id"
       return 0

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 
 #include "platform/desktop/geometry.h"
@@ -56,6 +57,13 @@ class WindowService {
   virtual QCoro::Task<> setMaximumSize(Size size) = 0;
   virtual QCoro::Task<> setHasShadow(bool hasShadow) = 0;
   virtual QCoro::Task<> setSkipTaskbar(bool skip) = 0;
+
+  // The launcher's activation token (an X11 startup id or an
+  // xdg-activation token) of the request that is about to show or hide
+  // the window. The next show hands it to the window manager, so focus
+  // stealing prevention lets the window have the keyboard; a hide instead
+  // only ends the launcher's startup feedback.
+  virtual void useActivationToken(const QByteArray& token) = 0;
 
   // Maps the window in front of the others as the active window.
   virtual QCoro::Task<> show() = 0;

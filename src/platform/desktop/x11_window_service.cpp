@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -43,6 +44,17 @@ struct Atoms {
 const Atoms& atoms(xcb_connection_t* c) {
   static const Atoms interned{internAtom(c, "_NET_WM_STATE"), internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
                               internAtom(c, "_NET_WM_STATE_SKIP_PAGER"), internAtom(c, "_NET_ACTIVE_WINDOW")};
+  return interned;
+}
+
+// Only a start handed over from a launcher needs these.
+struct StartupAtoms {
+  xcb_atom_t startupId, utf8String, infoBegin, info;
+};
+
+const StartupAtoms& startupAtoms(xcb_connection_t* c) {
+  static const StartupAtoms interned{internAtom(c, "_NET_STARTUP_ID"), internAtom(c, "UTF8_STRING"),
+                                     internAtom(c, "_NET_STARTUP_INFO_BEGIN"), internAtom(c, "_NET_STARTUP_INFO")};
   return interned;
 }
 
@@ -263,9 +275,60 @@ void X11WindowService::sendActivationMessage() {
              {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
 }
 
+void X11WindowService::useActivationToken(const QByteArray& token) { _activationToken = token; }
+
+void X11WindowService::writeStartupId(const QByteArray& token) {
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  // On the window itself, where it outranks the id Qt keeps on its client
+  // leader: the window manager reads it, with the launch's time, when it
+  // maps the window.
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window().winId()),
+                      startupAtoms(c).startupId, startupAtoms(c).utf8String, 8,
+                      static_cast<std::uint32_t>(token.size()), token.constData());
+  xcb_flush(c);
+  _startupIdOnWindow = true;
+}
+
+void X11WindowService::deleteStartupId() {
+  xcb_connection_t* c = x11Connection();
+  if (!c || !_widget) return;
+  // A later show by the hotkey or the tray is no part of that launch, and
+  // an old launch time would make the window manager refuse it focus.
+  xcb_delete_property(c, static_cast<xcb_window_t>(_widget->winId()), startupAtoms(c).startupId);
+  xcb_flush(c);
+  _startupIdOnWindow = false;
+}
+
+void X11WindowService::sendStartupRemove(const QByteArray& token) {
+  xcb_connection_t* c = x11Connection();
+  if (!c || !_widget) return;
+  // The startup-notification message "remove: ID=<token>" in 20-byte
+  // pieces: the first under _NET_STARTUP_INFO_BEGIN, the rest under
+  // _NET_STARTUP_INFO, the terminating NUL included. Tokens carry no
+  // spaces, quotes or backslashes, so the value needs no quoting.
+  const QByteArray message = "remove: ID=" + token;
+  const qsizetype length = message.size() + 1;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 8;
+  event.window = static_cast<xcb_window_t>(_widget->winId());
+  event.type = startupAtoms(c).infoBegin;
+  for (qsizetype sent = 0; sent < length; sent += 20) {
+    if (sent > 0) event.type = startupAtoms(c).info;
+    std::fill(std::begin(event.data.data8), std::end(event.data.data8), 0);
+    const qsizetype piece = std::min<qsizetype>(20, message.size() - sent);
+    if (piece > 0) std::copy_n(message.constData() + sent, piece, event.data.data8);
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
+  }
+  xcb_flush(c);
+}
+
 QCoro::Task<> X11WindowService::show() {
   QWidget& w = window();
   if (!w.isVisible()) writeSkipStatesBeforeMap();
+  const QByteArray token = std::exchange(_activationToken, {});
+  if (!token.isEmpty() && !w.isVisible()) writeStartupId(token);
   w.show();
   w.raise();
   w.activateWindow();
@@ -276,6 +339,7 @@ QCoro::Task<> X11WindowService::show() {
   } else {
     _skipStatesOnMap = _skipTaskbar;
   }
+  if (!token.isEmpty()) sendStartupRemove(token);
   co_return;
 }
 
@@ -293,6 +357,8 @@ QCoro::Task<> X11WindowService::focus() {
 QCoro::Task<> X11WindowService::hide() {
   _skipStatesOnMap = false;
   _activateOnMap = false;
+  if (const QByteArray token = std::exchange(_activationToken, {}); !token.isEmpty()) sendStartupRemove(token);
+  if (_startupIdOnWindow) deleteStartupId();
   window().hide();
   co_return;
 }

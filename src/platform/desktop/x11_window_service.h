@@ -44,6 +44,7 @@ class X11WindowService final : public QObject, public WindowService {
   QCoro::Task<> setMaximumSize(Size size) override;
   QCoro::Task<> setHasShadow(bool hasShadow) override;
   QCoro::Task<> setSkipTaskbar(bool skip) override;
+  void useActivationToken(const QByteArray& token) override;
   QCoro::Task<> show() override;
   QCoro::Task<> focus() override;
   QCoro::Task<> hide() override;
@@ -59,6 +60,9 @@ class X11WindowService final : public QObject, public WindowService {
   void writeSkipStatesBeforeMap();
   void sendSkipStatesMessage();
   void sendActivationMessage();
+  void writeStartupId(const QByteArray& token);
+  void deleteStartupId();
+  void sendStartupRemove(const QByteArray& token);
   bool isMapped() const;
   void onFirstExpose();
 
@@ -69,6 +73,8 @@ class X11WindowService final : public QObject, public WindowService {
   bool _skipStatesOnMap = false;
   bool _activateOnMap = false;
   bool _focused = false;
+  QByteArray _activationToken;
+  bool _startupIdOnWindow = false;
 };
 
 }  // namespace orvanta

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace orvanta {
+
+// What a later start asks of the running program: toggle the panel, with
+// the launcher's activation token when it gave one.
+struct Handover {
+  // An X11 startup id or an xdg-activation token; empty when none came.
+  QByteArray activationToken;
+
+  bool operator==(const Handover&) const = default;
+};
+
+// The one line a later start sends: "orvanta 1 toggle\n", or with a token
+// "orvanta 1 toggle <token>\n". The longest line either side accepts.
+inline constexpr qsizetype maxHandoverLine = 512;
+// Tokens are carried verbatim into X11 properties and startup messages,
+// so only short printable ASCII without spaces, quotes or backslashes.
+inline constexpr qsizetype maxActivationToken = 256;
+
+bool isCarriableActivationToken(QByteArrayView token);
+// A token that cannot be carried is left out, not mangled.
+QByteArray encodeHandover(const Handover& handover);
+// The request in one complete line, newline included; nothing for
+// anything else, whatever it holds.
+std::optional<Handover> parseHandover(QByteArrayView line);
+
+// The launcher's activation token of this start, read from the
+// environment. Qt consumes DESKTOP_STARTUP_ID while it connects to the
+// display, so this is read before the QApplication exists.
+QByteArray launcherActivationToken();
+
+// Where one user's instance on one display is found: a local socket and
+// the lock file whose holder owns it.
+struct InstanceAddress {
+  QString socketPath;
+  QString lockPath;
+};
+
+// The address for this user and display: in XDG_RUNTIME_DIR when it is a
+// private folder of ours, else in a 0700 folder of our own under the temp
+// folder. Nothing when neither can be had safely.
+std::optional<InstanceAddress> defaultInstanceAddress();
+
+// One running program per user and display. The first start holds an
+// exclusive lock on the lock file for its whole life and listens on the
+// socket; a later start finds the lock taken, hands its request over
+// through the socket and ends. The kernel drops the lock of a process that
+// dies however it dies, so a crash never leaves a start with nobody to
+// hand over to: the lock is free, the stale socket is replaced.
+class SingleInstance final : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Outcome { primary, handedOver };
+
+  // Without an address there is nothing to share: every start is primary.
+  explicit SingleInstance(std::optional<InstanceAddress> address);
+  ~SingleInstance() override;
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  // Becomes the instance, or passes `request` to the one that is. When the
+  // lock stays taken but nothing answers on the socket for `patience` (a
+  // holder that hangs), this start becomes the instance all the same: a
+  // start is never refused. Blocks; runs before the event loop.
+  Outcome claim(const Handover& request, std::chrono::milliseconds patience = std::chrono::seconds(3));
+
+  // Called with each well-formed request of a later start, in order.
+  void onHandover(std::function<void(const Handover&)> handler);
+
+  // Stops taking requests and removes the socket; the lock is kept until
+  // destruction, so a start in between waits for it instead of handing
+  // over to a program on its way out.
+  void stopListening();
+
+  bool listening() const;
+
+ private:
+  enum class Lock { taken, busy, unavailable };
+
+  Lock tryLock();
+  bool tryHandOver(const QByteArray& message);
+  void listen();
+  void accept();
+  void read(QLocalSocket& connection);
+
+  std::optional<InstanceAddress> _address;
+  int _lockFd = -1;
+  std::unique_ptr<QLocalServer> _server;
+  std::function<void(const Handover&)> _handler;
+  int _open = 0;
+};
+
+}  // namespace orvanta

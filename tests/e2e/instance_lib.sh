@@ -1,0 +1,60 @@
+# Steps shared by the scenarios of later starts; sourced after lib.sh.
+
+# Starts the program once more with this run's home plus the given
+# environment (NAME=value ...) and waits up to 10 s for it to end. Sets
+# AGAIN_STATUS and AGAIN_MS, its exit status and how long it ran.
+start_again() {
+  local started pid status=0 deadline=$((SECONDS + 10))
+  started=$(date +%s%N)
+  env HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run" \
+    DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" "$@" \
+    "$E2E_ORVANTA" >>"$WORK/orvanta.log" 2>&1 &
+  pid=$!
+  _pids+=("$pid")
+  while kill -0 "$pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "a later start still running after 10 s"
+    sleep 0.02
+  done
+  wait "$pid" || status=$?
+  AGAIN_MS=$((($(date +%s%N) - started) / 1000000))
+  AGAIN_STATUS=$status
+}
+
+# The program's processes of this run (others may run on the machine),
+# one pid a line.
+our_instances() {
+  local pid
+  for pid in $(pgrep -x orvanta); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$WORK/run"; then
+      echo "$pid"
+    fi
+  done
+}
+instance_count() { our_instances | grep -c . || true; }
+
+# How many launcher windows and tray icons the display holds.
+launcher_count() {
+  local id count=0
+  for id in $(xdotool search --name '^Orvanta$' 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 440' && count=$((count + 1))
+  done
+  echo "$count"
+}
+tray_icon_count() {
+  xwininfo -root -tree | grep -c '"ve.orvanta.Orvanta": ("orvanta" "ve.orvanta.Orvanta")' || true
+}
+
+# Exactly one program, one launcher window and one tray icon, once the
+# display has settled.
+expect_one_instance() {
+  wait_until 10 "a single tray icon" bash -c '[[ $(xwininfo -root -tree | grep -c "\"ve.orvanta.Orvanta\": (\"orvanta\" \"ve.orvanta.Orvanta\")") == 1 ]]'
+  local n
+  n=$(instance_count)
+  [[ $n == 1 ]] || fail "$n processes run: $(our_instances | tr '\n' ' ')"
+  n=$(launcher_count)
+  [[ $n == 1 ]] || fail "$n launcher windows"
+  n=$(tray_icon_count)
+  [[ $n == 1 ]] || fail "$n tray icons"
+}
+
+startup_id_of() { xprop -id "$1" _NET_STARTUP_ID 2>/dev/null | sed -n 's/^_NET_STARTUP_ID(UTF8_STRING) = "\(.*\)"$/\1/p'; }

@@ -1,0 +1,338 @@
+// One instance per user and display: the handover line a later start
+// sends, what the running program makes of hostile or broken input on its
+// socket, and how a start finds, recovers or takes over the instance's
+// socket and lock.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/single_instance.h"
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- The handover line ------------------------------------------------------
+
+struct LineCase {
+  const char* name;
+  QByteArray line;
+  std::optional<QByteArray> token;  // nothing: the line is ignored
+};
+
+class HandoverLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(HandoverLine, IsReadOrIgnored) {
+  const LineCase& c = GetParam();
+  const std::optional<Handover> parsed = parseHandover(c.line);
+  ASSERT_EQ(parsed.has_value(), c.token.has_value()) << c.line.toStdString();
+  if (parsed) EXPECT_EQ(parsed->activationToken, *c.token);
+}
+
+const QByteArray longestToken(maxActivationToken, 'k');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HandoverLine,
+    testing::Values(
+        LineCase{"toggle", "orvanta 1 toggle\n", QByteArray()},
+        LineCase{"toggle_with_startup_id", "orvanta 1 toggle xfce-1234-host-orvanta-0_TIME987\n",
+                 QByteArray("xfce-1234-host-orvanta-0_TIME987")},
+        LineCase{"longest_token", "orvanta 1 toggle " + longestToken + "\n", longestToken},
+        LineCase{"empty", "", std::nullopt},
+        LineCase{"newline_only", "\n", std::nullopt},
+        LineCase{"no_newline", "orvanta 1 toggle", std::nullopt},
+        LineCase{"crlf", "orvanta 1 toggle\r\n", std::nullopt},
+        LineCase{"two_lines", "orvanta 1 toggle\norvanta 1 toggle\n", std::nullopt},
+        LineCase{"token_spanning_lines", "orvanta 1 toggle abc\ndef\n", std::nullopt},
+        LineCase{"other_version", "orvanta 2 toggle\n", std::nullopt},
+        LineCase{"unknown_verb", "orvanta 1 quit\n", std::nullopt},
+        LineCase{"verb_prefix", "orvanta 1 togglex\n", std::nullopt},
+        LineCase{"other_case", "Orvanta 1 toggle\n", std::nullopt},
+        LineCase{"leading_space", " orvanta 1 toggle\n", std::nullopt},
+        LineCase{"empty_token", "orvanta 1 toggle \n", std::nullopt},
+        LineCase{"two_spaces", "orvanta 1 toggle  abc\n", std::nullopt},
+        LineCase{"token_with_space", "orvanta 1 toggle abc def\n", std::nullopt},
+        LineCase{"token_with_quote", "orvanta 1 toggle abc\"def\n", std::nullopt},
+        LineCase{"token_with_backslash", "orvanta 1 toggle abc\\def\n", std::nullopt},
+        LineCase{"token_with_tab", "orvanta 1 toggle abc\tdef\n", std::nullopt},
+        LineCase{"token_with_nul", QByteArray("orvanta 1 toggle abc\0def\n", 25), std::nullopt},
+        LineCase{"token_with_del", "orvanta 1 toggle abc\x7f\n", std::nullopt},
+        LineCase{"token_not_ascii", "orvanta 1 toggle caf\xc3\xa9\n", std::nullopt},
+        LineCase{"token_too_long", "orvanta 1 toggle " + longestToken + "k\n", std::nullopt},
+        LineCase{"line_too_long", "orvanta 1 toggle\n" + QByteArray(maxHandoverLine, ' '), std::nullopt},
+        LineCase{"nul_after_newline", QByteArray("orvanta 1 toggle\n\0", 18), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HandoverEncoding, ReadsBackWhatItWrote) {
+  for (const QByteArray& token : {QByteArray(), QByteArray("kwin-7_TIME1"), longestToken}) {
+    const std::optional<Handover> back = parseHandover(encodeHandover(Handover{token}));
+    ASSERT_TRUE(back.has_value()) << token.toStdString();
+    EXPECT_EQ(back->activationToken, token);
+  }
+}
+
+TEST(HandoverEncoding, LeavesOutATokenItCannotCarry) {
+  for (const QByteArray& token : {QByteArray("with space"), QByteArray("quote\""), longestToken + "k",
+                                  QByteArray("line\nbreak"), QByteArray("caf\xc3\xa9")}) {
+    const QByteArray line = encodeHandover(Handover{token});
+    EXPECT_EQ(line, "orvanta 1 toggle\n") << token.toStdString();
+  }
+}
+
+// --- The instance over real sockets -----------------------------------------
+
+// Runs the event loop until `done` or two seconds pass.
+template <typename Predicate>
+bool spinUntil(Predicate done) {
+  QDeadlineTimer deadline(2000);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+void spinFor(std::chrono::milliseconds time) {
+  QDeadlineTimer deadline(time);
+  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class Instance : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    address = InstanceAddress{folder.filePath(QStringLiteral("orvanta-x_0.socket")),
+                              folder.filePath(QStringLiteral("orvanta-x_0.lock"))};
+  }
+
+  // A running program that records what it is handed.
+  std::unique_ptr<SingleInstance> running() {
+    auto instance = std::make_unique<SingleInstance>(address);
+    EXPECT_EQ(instance->claim(Handover{}, 500ms), SingleInstance::Outcome::primary);
+    EXPECT_TRUE(instance->listening());
+    instance->onHandover([this](const Handover& handover) { received.push_back(handover); });
+    return instance;
+  }
+
+  // Writes raw bytes to the socket as some client might, then hangs up.
+  void send(const QByteArray& bytes) {
+    QLocalSocket client;
+    client.connectToServer(address.socketPath);
+    ASSERT_TRUE(client.waitForConnected(1000));
+    client.write(bytes);
+    while (client.bytesToWrite() > 0) ASSERT_TRUE(client.waitForBytesWritten(1000));
+    client.disconnectFromServer();
+  }
+
+  QTemporaryDir folder;
+  InstanceAddress address;
+  std::vector<Handover> received;
+};
+
+TEST_F(Instance, ALaterStartHandsOverItsTokenAndTheFirstRunsOn) {
+  auto first = running();
+  SingleInstance second(address);
+  EXPECT_EQ(second.claim(Handover{"launcher-1_TIME5"}, 500ms), SingleInstance::Outcome::handedOver);
+  EXPECT_FALSE(second.listening());
+
+  ASSERT_TRUE(spinUntil([&] { return !received.empty(); }));
+  EXPECT_EQ(received, (std::vector<Handover>{Handover{"launcher-1_TIME5"}}));
+
+  SingleInstance third(address);
+  EXPECT_EQ(third.claim(Handover{}, 500ms), SingleInstance::Outcome::handedOver);
+  ASSERT_TRUE(spinUntil([&] { return received.size() == 2; }));
+  EXPECT_EQ(received[1], Handover{});
+}
+
+TEST_F(Instance, TheSocketIsTheUsersOnly) {
+  auto first = running();
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(address.socketPath).constData(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(Instance, HostileInputIsIgnoredAndTheNextRequestStillServed) {
+  auto first = running();
+  const std::vector<QByteArray> hostile{
+      "orvanta 2 toggle\n",
+      "orvanta 1 toggle",  // hangs up before the line ends
+      QByteArray(64 * 1024, 'a'),
+      QByteArray("\0\xff\xfe orvanta 1 toggle\n", 21),
+      "orvanta 1 toggle bad\"token\n",
+      "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
+  };
+  for (const QByteArray& bytes : hostile) send(bytes);
+  // A client that connects and says nothing holds nobody up.
+  QLocalSocket silent;
+  silent.connectToServer(address.socketPath);
+  ASSERT_TRUE(silent.waitForConnected(1000));
+  spinFor(200ms);
+  EXPECT_TRUE(received.empty());
+
+  send("orvanta 1 toggle after-7\n");
+  ASSERT_TRUE(spinUntil([&] { return !received.empty(); }));
+  spinFor(100ms);
+  EXPECT_EQ(received, (std::vector<Handover>{Handover{"after-7"}}));
+}
+
+TEST_F(Instance, AStaleSocketOfACrashedRunIsReplaced) {
+  // What a killed instance leaves: a socket file nobody listens on, and a
+  // lock file whose lock went with the process.
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(address.socketPath);
+    std::memcpy(name.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&name), sizeof name), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    ::close(fd);
+    QFile lock(address.lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  }
+  auto next = running();
+  SingleInstance later(address);
+  EXPECT_EQ(later.claim(Handover{}, 500ms), SingleInstance::Outcome::handedOver);
+  EXPECT_TRUE(spinUntil([&] { return received.size() == 1; }));
+}
+
+TEST_F(Instance, AHolderThatNeverAnswersIsTakenOverAfterThePatience) {
+  // The lock is held (by another open file, as another process would) but
+  // nothing listens: a holder that hangs before it could.
+  const int holder = ::open(QFile::encodeName(address.lockPath).constData(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  SingleInstance start(address);
+  EXPECT_EQ(start.claim(Handover{}, 300ms), SingleInstance::Outcome::primary);
+  EXPECT_TRUE(start.listening());
+  start.onHandover([this](const Handover& handover) { received.push_back(handover); });
+
+  SingleInstance later(address);
+  EXPECT_EQ(later.claim(Handover{}, 300ms), SingleInstance::Outcome::handedOver);
+  EXPECT_TRUE(spinUntil([&] { return received.size() == 1; }));
+  ::close(holder);
+}
+
+TEST_F(Instance, AfterTheInstanceStopsListeningALaterStartWaitsForTheLock) {
+  auto first = running();
+  first->stopListening();
+  EXPECT_FALSE(QFile::exists(address.socketPath));
+  // Still holding the lock: no handover is possible, and only the patience
+  // lets the later start run.
+  SingleInstance later(address);
+  EXPECT_EQ(later.claim(Handover{}, 200ms), SingleInstance::Outcome::primary);
+  // Once the first has gone, the lock is free and the start is primary at once.
+  first.reset();
+  SingleInstance afterwards(address);
+  EXPECT_EQ(afterwards.claim(Handover{}, 0ms), SingleInstance::Outcome::primary);
+  EXPECT_TRUE(afterwards.listening());
+}
+
+TEST_F(Instance, WithoutAnAddressEveryStartRuns) {
+  SingleInstance start(std::nullopt);
+  EXPECT_EQ(start.claim(Handover{}, 0ms), SingleInstance::Outcome::primary);
+  EXPECT_FALSE(start.listening());
+}
+
+// --- Where the socket lives -------------------------------------------------
+
+class Address : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("TMPDIR")};
+    ASSERT_TRUE(root.isValid());
+    qputenv("TMPDIR", QFile::encodeName(root.filePath(QStringLiteral("tmp"))));
+    QDir(root.path()).mkdir(QStringLiteral("tmp"));
+  }
+  void TearDown() override {
+    const char* names[] = {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "TMPDIR"};
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (saved[i].isNull()) {
+        qunsetenv(names[i]);
+      } else {
+        qputenv(names[i], saved[i]);
+      }
+    }
+  }
+  QString folderOf(const std::optional<InstanceAddress>& address) {
+    return address ? QFileInfo(address->socketPath).absolutePath() : QString();
+  }
+
+  QTemporaryDir root;
+  std::vector<QByteArray> saved;
+};
+
+TEST_F(Address, IsInThePrivateRuntimeFolderPerDisplay) {
+  const QString runtime = root.filePath(QStringLiteral("run"));
+  ASSERT_TRUE(QDir().mkdir(runtime));
+  ::chmod(QFile::encodeName(runtime).constData(), 0700);
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+  qunsetenv("WAYLAND_DISPLAY");
+
+  qputenv("DISPLAY", ":3");
+  const auto screen0 = defaultInstanceAddress();
+  ASSERT_TRUE(screen0);
+  EXPECT_EQ(folderOf(screen0), runtime);
+  qputenv("DISPLAY", ":3.1");
+  EXPECT_EQ(defaultInstanceAddress()->socketPath, screen0->socketPath) << "one display, two screens";
+  qputenv("DISPLAY", ":4");
+  EXPECT_NE(defaultInstanceAddress()->socketPath, screen0->socketPath) << "another display";
+  qputenv("DISPLAY", "../../x:0");
+  EXPECT_EQ(folderOf(defaultInstanceAddress()), runtime) << "the display stays inside the folder";
+}
+
+TEST_F(Address, AnOpenRuntimeFolderIsPassedOverForAPrivateOneOfOurOwn) {
+  const QString runtime = root.filePath(QStringLiteral("run"));
+  ASSERT_TRUE(QDir().mkdir(runtime));
+  ::chmod(QFile::encodeName(runtime).constData(), 0777);
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+  qputenv("DISPLAY", ":0");
+
+  const auto address = defaultInstanceAddress();
+  ASSERT_TRUE(address);
+  const QString folder = folderOf(address);
+  EXPECT_EQ(folder, root.filePath(QStringLiteral("tmp/orvanta-%1").arg(::geteuid())));
+  struct stat info {};
+  ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(Address, AFallbackFolderThatIsALinkIsNeverUsed) {
+  qunsetenv("XDG_RUNTIME_DIR");
+  qputenv("DISPLAY", ":0");
+  const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(QDir().mkdir(elsewhere));
+  ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
+  ASSERT_TRUE(QFile::link(elsewhere, root.filePath(QStringLiteral("tmp/orvanta-%1").arg(::geteuid()))));
+  EXPECT_FALSE(defaultInstanceAddress().has_value());
+}
+
+}  // namespace
+}  // namespace orvanta
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
