@@ -4,6 +4,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace orvanta {
 
@@ -12,8 +13,10 @@ namespace {
 constexpr qreal kGrid = 24.0;
 constexpr qreal kStroke = 2.0;
 
-void roundedRect(QPainterPath& path, qreal x, qreal y, qreal w, qreal h, qreal r) {
-  path.addRoundedRect(QRectF(x, y, w, h), r, r);
+// An open line through the points, as one subpath.
+void addPolyline(QPainterPath& path, std::initializer_list<QPointF> points) {
+  path.moveTo(*points.begin());
+  for (auto it = points.begin() + 1; it != points.end(); ++it) path.lineTo(*it);
 }
 
 }  // namespace
@@ -23,20 +26,15 @@ QPainterPath panelIconPath(PanelIcon icon) {
   switch (icon) {
     case PanelIcon::magnifier:
       path.addEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
-      path.moveTo(15.4, 15.4);
-      path.lineTo(20, 20);
+      addPolyline(path, {{15.4, 15.4}, {20, 20}});
       break;
     case PanelIcon::chevronsUpDown:
-      path.moveTo(7.5, 9.5);
-      path.lineTo(12, 5);
-      path.lineTo(16.5, 9.5);
-      path.moveTo(7.5, 14.5);
-      path.lineTo(12, 19);
-      path.lineTo(16.5, 14.5);
+      addPolyline(path, {{7.5, 9.5}, {12, 5}, {16.5, 9.5}});
+      addPolyline(path, {{7.5, 14.5}, {12, 19}, {16.5, 14.5}});
       break;
     case PanelIcon::copy:
       // The front sheet whole, the back one only where it shows.
-      roundedRect(path, 9, 9, 11, 11, 2.5);
+      path.addRoundedRect(QRectF(9, 9, 11, 11), 2.5, 2.5);
       path.moveTo(5, 14.5);
       path.lineTo(5, 6.5);
       path.quadTo(5, 4.5, 7, 4.5);
@@ -45,15 +43,11 @@ QPainterPath panelIconPath(PanelIcon icon) {
       path.lineTo(15, 9);
       break;
     case PanelIcon::check:
-      path.moveTo(5, 12.5);
-      path.lineTo(9.75, 17.25);
-      path.lineTo(19, 7.5);
+      addPolyline(path, {{5, 12.5}, {9.75, 17.25}, {19, 7.5}});
       break;
     case PanelIcon::cross:
-      path.moveTo(6.5, 6.5);
-      path.lineTo(17.5, 17.5);
-      path.moveTo(17.5, 6.5);
-      path.lineTo(6.5, 17.5);
+      addPolyline(path, {{6.5, 6.5}, {17.5, 17.5}});
+      addPolyline(path, {{17.5, 6.5}, {6.5, 17.5}});
       break;
   }
   return path;
