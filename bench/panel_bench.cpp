@@ -27,7 +27,7 @@
 #include "platform/scheduling/virtual_scheduler.h"
 #include "presentation/launcher_panel.h"
 #include "presentation/providers/rates_provider.h"
-#include "presentation/widgets/panel_widgets.h"
+#include "presentation/widgets/expression_input.h"
 #include "sample_rates.h"
 
 namespace {

@@ -26,7 +26,10 @@
 #include "platform/scheduling/virtual_scheduler.h"
 #include "presentation/launcher_panel.h"
 #include "presentation/providers/rates_provider.h"
-#include "presentation/widgets/panel_widgets.h"
+#include "presentation/widgets/conversion_row.h"
+#include "presentation/widgets/copy_button.h"
+#include "presentation/widgets/expression_input.h"
+#include "presentation/widgets/result_row.h"
 #include "sample_rates.h"
 
 namespace {

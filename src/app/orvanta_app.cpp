@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "presentation/launcher_panel.h"
+#include "presentation/theme/panel_style.h"
 #include "presentation/theme/qt_theme.h"
 
 namespace orvanta {
@@ -41,7 +42,8 @@ LauncherPanel& OrvantaApp::mount(QWidget& window, ProviderContainer& container, 
 
   auto* body = new QVBoxLayout(page);
   body->setContentsMargins(0, 0, 0, 0);
-  auto* panel = new LauncherPanel(container, scheduler, clipboard, std::move(onClose), page);
+  const PanelStyle style = PanelStyle::make(theme);
+  auto* panel = new LauncherPanel(style, container, scheduler, clipboard, std::move(onClose), page);
   body->addWidget(panel);
 
   if (window.isVisible()) page->show();

@@ -12,7 +12,10 @@
 #include <tuple>
 
 #include "panel_fixture.h"
+#include "presentation/key_commands.h"
 #include "presentation/theme/qt_theme.h"
+#include "presentation/widgets/icon_view.h"
+#include "presentation/widgets/key_cap.h"
 #include "presentation/widgets/tabular_text.h"
 
 namespace orvanta::testing {
@@ -163,7 +166,7 @@ TEST_F(PanelRows, RatesAreRequestedOnlyAfterTheFirstFrameOfAPanelMountedIntoASho
   window->resize(440, 540);
   window->show();
   QApplication::processEvents();
-  panel = new LauncherPanel(*_container, scheduler, clipboard, [] {}, window.get());
+  panel = new LauncherPanel(style, *_container, scheduler, clipboard, [] {}, window.get());
   panel->resize(440, 540);
   panel->show();
   EXPECT_EQ(fetches, 0);
@@ -199,7 +202,7 @@ TEST_F(ResultLine, EmptyInputShowsMutedZeroWithoutCopyControl) {
   start(Rates::snapshot);
   auto& result = state().resultRow().result();
   EXPECT_EQ(result.text(), "0");
-  EXPECT_EQ(result.color(), colour(PanelStyle::get().theme.panel.muted));
+  EXPECT_EQ(result.color(), colour(style.theme.panel.muted));
   EXPECT_TRUE(state().resultRow().copyButton().isHidden());
 }
 
@@ -208,7 +211,7 @@ TEST_F(ResultLine, ValueOfTheExpressionInTextWithCopyControl) {
   type(QStringLiteral("100 × 3 + 980"));
   auto& result = state().resultRow().result();
   EXPECT_EQ(result.text(), "1.280,00");
-  EXPECT_EQ(result.color(), colour(PanelStyle::get().theme.panel.text));
+  EXPECT_EQ(result.color(), colour(style.theme.panel.text));
   EXPECT_FALSE(state().resultRow().copyButton().isHidden());
   EXPECT_EQ(container().read(calcProvider).expression, "100 × 3 + 980");
 }
@@ -251,7 +254,7 @@ TEST_F(ResultLine, PartsShareOneBaseline) {
 TEST_F(ResultLine, InputCaretAndSelectionFollowTheTabularLayout) {
   start(Rates::snapshot);
   type("1181");
-  const TabularText line(PanelStyle::get().input, "1181");
+  const TabularText line(style.input, "1181");
   EXPECT_DOUBLE_EQ(input().caretX(), line.width());
   QTest::keyClick(&input(), Qt::Key_Left);
   EXPECT_DOUBLE_EQ(input().caretX(), line.edgeAt(3));
@@ -511,7 +514,7 @@ TEST_F(PanelCopy, FocusReturnsToTheInputRightAfterTheFirstFrame) {
   window = std::make_unique<QWidget>();
   window->resize(440, 540);
   auto* elsewhere = new QLineEdit(window.get());
-  panel = new LauncherPanel(*_container, scheduler, clipboard, [] {}, window.get());
+  panel = new LauncherPanel(style, *_container, scheduler, clipboard, [] {}, window.get());
   panel->resize(440, 540);
   window->show();
   elsewhere->setFocus();
@@ -551,9 +554,12 @@ TEST(PanelTearDown, MarkTimerFiringAfterTearDownChangesNothing) {
       {sharedPreferencesProvider.overrideWithValue(store),
        ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
   {
-    LauncherPanel panel(container, scheduler, clipboard, [] {});
+    LauncherPanel panel(PanelStyle::make(AppTheme::dark()), container, scheduler, clipboard, [] {});
     panel.resize(440, 540);
-    panel.state()._copyAmount("BCV", 36.5);
+    QApplication::processEvents();  // the rates arrive
+    for (auto* row : panel.state().rows()) {
+      if (row->code() == "BCV") row->copyButton().click();
+    }
   }
   EXPECT_EQ(scheduler.inner().pending(), 1u);
   scheduler.inner().advanceBy(2000ms);  // must neither crash nor touch the gone panel
@@ -637,7 +643,7 @@ TEST_F(HotkeyHint, FooterAndPillTexts) {
 // Tabular digits
 
 TEST(TabularDigits, AmountsOfEqualShapeHaveEqualWidth) {
-  const auto& style = PanelStyle::get();
+  const auto style = PanelStyle::make(AppTheme::dark());
   for (const auto& [name, font] : {std::pair{"row value", style.rowValue}, std::pair{"result", style.result},
                                    std::pair{"input", style.input}}) {
     SCOPED_TRACE(name);
@@ -656,7 +662,6 @@ QImage shotOf(W& widget) {
 
 TEST_F(PanelRows, RepaintsShowTheCurrentContentNotAKeptOne) {
   start(Rates::snapshot);
-  const auto& style = PanelStyle::get();
 
   TextLine line(window.get());
   line.setElide(true);
@@ -681,28 +686,28 @@ TEST_F(PanelRows, RepaintsShowTheCurrentContentNotAKeptOne) {
   EXPECT_EQ(fresh.shownText().back(), QChar(0x2026));
   EXPECT_EQ(shotOf(line), shotOf(fresh)) << "cut to a new width";
 
-  Badge badge(window.get());
+  Badge badge(style, window.get());
   badge.setContent("$", false);
   (void)shotOf(badge);
   badge.setContent("€", true);
-  Badge freshBadge(window.get());
+  Badge freshBadge(style, window.get());
   freshBadge.setContent("€", true);
   EXPECT_EQ(shotOf(badge), shotOf(freshBadge));
 
-  CopyButton copy(window.get());
+  CopyButton copy(style, window.get());
   (void)shotOf(copy);
   copy.setCopied(true);
-  CopyButton freshCopy(window.get());
+  CopyButton freshCopy(style, window.get());
   freshCopy.setCopied(true);
   EXPECT_EQ(shotOf(copy), shotOf(freshCopy));
 
-  BaseSelector selector(window.get());
+  BaseSelector selector(style, window.get());
   selector.setCode("USDT");
   selector.resize(selector.sizeHint());
   (void)shotOf(selector);
   selector.setCode("BCV");
   selector.resize(selector.sizeHint());
-  BaseSelector freshSelector(window.get());
+  BaseSelector freshSelector(style, window.get());
   freshSelector.setCode("BCV");
   freshSelector.resize(freshSelector.sizeHint());
   EXPECT_EQ(shotOf(selector), shotOf(freshSelector));
@@ -712,8 +717,8 @@ TEST_F(PanelRows, RenderedValuesAndInputAlignDigitForDigit) {
   start(Rates::snapshot);
   TextLine a(window.get());
   TextLine b(window.get());
-  a.setContent("1.111,11", PanelStyle::get().rowValue, Qt::white, true);
-  b.setContent("8.888,88", PanelStyle::get().rowValue, Qt::white, true);
+  a.setContent("1.111,11", style.rowValue, Qt::white, true);
+  b.setContent("8.888,88", style.rowValue, Qt::white, true);
   EXPECT_EQ(a.sizeHint(), b.sizeHint());
 
   type("1111");

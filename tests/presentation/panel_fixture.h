@@ -17,8 +17,16 @@
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/virtual_scheduler.h"
 #include "presentation/launcher_panel.h"
+#include "presentation/providers/calc_provider.h"
 #include "presentation/providers/rates_provider.h"
-#include "presentation/widgets/panel_widgets.h"
+#include "presentation/theme/panel_style.h"
+#include "presentation/widgets/badge.h"
+#include "presentation/widgets/base_selector.h"
+#include "presentation/widgets/conversion_row.h"
+#include "presentation/widgets/copy_button.h"
+#include "presentation/widgets/expression_input.h"
+#include "presentation/widgets/result_row.h"
+#include "presentation/widgets/text_line.h"
 
 namespace orvanta::testing {
 
@@ -70,7 +78,7 @@ class PanelTest : public ::testing::Test {
         scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store), ratesOverride(rates)});
     window = std::make_unique<QWidget>();
     window->resize(440, 540);
-    panel = new LauncherPanel(*_container, scheduler, clipboard, [this] { ++closes; }, window.get());
+    panel = new LauncherPanel(style, *_container, scheduler, clipboard, [this] { ++closes; }, window.get());
     panel->resize(440, 540);
     window->show();
     QApplication::processEvents();
@@ -129,6 +137,7 @@ class PanelTest : public ::testing::Test {
     return *state().rows().front();
   }
 
+  const PanelStyle style = PanelStyle::make(AppTheme::dark());
   VirtualScheduler scheduler;
   std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
   FakeClipboard clipboard;

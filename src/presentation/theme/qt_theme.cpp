@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <utility>
+
 namespace orvanta {
 
 namespace {
@@ -33,22 +35,19 @@ QFont fontFor(const AppTheme& theme, const TextStyle& style) {
 
 QPalette paletteFor(const AppTheme& theme) {
   const auto& c = theme.colors;
+  // Roles the theme leaves out keep Qt's defaults.
+  const std::pair<QPalette::ColorRole, Argb> roles[] = {
+      {QPalette::Window, c.background},     {QPalette::WindowText, c.onBackground},
+      {QPalette::Base, c.surface},          {QPalette::AlternateBase, c.surface},
+      {QPalette::Text, theme.bodyText},     {QPalette::Button, c.surface},
+      {QPalette::ButtonText, c.onSurface},  {QPalette::BrightText, c.error},
+      {QPalette::Highlight, c.primary},     {QPalette::HighlightedText, c.onPrimary},
+      {QPalette::Link, c.secondary},        {QPalette::ToolTipBase, c.surface},
+      {QPalette::ToolTipText, c.onSurface}, {QPalette::PlaceholderText, theme.panel.muted},
+  };
   QPalette palette;
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    palette.setColor(group, QPalette::Window, qColor(c.background));
-    palette.setColor(group, QPalette::WindowText, qColor(c.onBackground));
-    palette.setColor(group, QPalette::Base, qColor(c.surface));
-    palette.setColor(group, QPalette::AlternateBase, qColor(c.surface));
-    palette.setColor(group, QPalette::Text, qColor(theme.bodyText));
-    palette.setColor(group, QPalette::Button, qColor(c.surface));
-    palette.setColor(group, QPalette::ButtonText, qColor(c.onSurface));
-    palette.setColor(group, QPalette::BrightText, qColor(c.error));
-    palette.setColor(group, QPalette::Highlight, qColor(c.primary));
-    palette.setColor(group, QPalette::HighlightedText, qColor(c.onPrimary));
-    palette.setColor(group, QPalette::Link, qColor(c.secondary));
-    palette.setColor(group, QPalette::ToolTipBase, qColor(c.surface));
-    palette.setColor(group, QPalette::ToolTipText, qColor(c.onSurface));
-    palette.setColor(group, QPalette::PlaceholderText, qColor(theme.panel.muted));
+    for (const auto& [role, argb] : roles) palette.setColor(group, role, qColor(argb));
   }
   return palette;
 }
@@ -58,35 +57,6 @@ void applyTheme(const AppTheme& theme) {
   QFont font;
   font.setFamilies(familiesOf(theme));
   QApplication::setFont(font);
-}
-
-}  // namespace orvanta
-
-namespace orvanta {
-
-const PanelStyle& PanelStyle::get() {
-  static const PanelStyle style = [] {
-    PanelStyle s;
-    s.theme = AppTheme::dark();
-    const auto& t = s.theme.text;
-    s.input = fontFor(s.theme, t.input);
-    s.inputHint = fontFor(s.theme, t.inputHint);
-    s.equalsSign = fontFor(s.theme, t.equalsSign);
-    s.result = fontFor(s.theme, t.result);
-    s.baseCode = fontFor(s.theme, t.baseCode);
-    s.sectionHeader = fontFor(s.theme, t.sectionHeader);
-    s.rowTitle = fontFor(s.theme, t.rowTitle);
-    s.rowSubtitle = fontFor(s.theme, t.rowSubtitle);
-    s.rowValue = fontFor(s.theme, t.rowValue);
-    s.badge = fontFor(s.theme, t.badge);
-    s.escPill = fontFor(s.theme, t.escPill);
-    s.footerKeyCap = fontFor(s.theme, t.footerKeyCap);
-    s.footerLabel = fontFor(s.theme, t.footerLabel);
-    s.bannerKeyCap = fontFor(s.theme, t.bannerKeyCap);
-    s.bannerSentence = fontFor(s.theme, t.bannerSentence);
-    return s;
-  }();
-  return style;
 }
 
 }  // namespace orvanta

@@ -26,30 +26,3 @@ QPalette paletteFor(const AppTheme& theme);
 void applyTheme(const AppTheme& theme);
 
 }  // namespace orvanta
-
-namespace orvanta {
-
-// The dark theme with its fonts resolved once for the running application.
-struct PanelStyle {
-  AppTheme theme;
-  QFont input;
-  QFont inputHint;
-  QFont equalsSign;
-  QFont result;
-  QFont baseCode;
-  QFont sectionHeader;
-  QFont rowTitle;
-  QFont rowSubtitle;
-  QFont rowValue;
-  QFont badge;
-  QFont escPill;
-  QFont footerKeyCap;
-  QFont footerLabel;
-  QFont bannerKeyCap;
-  QFont bannerSentence;
-
-  // Built on first use; needs a running QGuiApplication.
-  static const PanelStyle& get();
-};
-
-}  // namespace orvanta

@@ -19,7 +19,6 @@ class TabularText {
   // `tabular` false lays the text out as the font would.
   TabularText(const QFont& font, QString text, bool tabular = true);
 
-  const QString& text() const { return _text; }
   qreal width() const { return _edges.back(); }
   // x of the left edge of character `index` (0 to size: the right end).
   // Plain (non-tabular) lines keep only their two ends.

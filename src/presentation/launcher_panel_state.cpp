@@ -1,0 +1,327 @@
+#include "presentation/launcher_panel_state.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <chrono>
+
+#include "app/prefs.h"
+#include "core/conversion/convert.h"
+#include "core/format/number_formatters.h"
+#include "domain/entities/currency.h"
+#include "platform/desktop/clipboard.h"
+#include "presentation/launcher_panel.h"
+#include "presentation/panel_sections.h"
+#include "presentation/providers/calc_provider.h"
+#include "presentation/providers/rates_provider.h"
+#include "presentation/theme/panel_style.h"
+#include "presentation/theme/qt_theme.h"
+#include "presentation/widgets/base_selector.h"
+#include "presentation/widgets/card_view.h"
+#include "presentation/widgets/conversion_row.h"
+#include "presentation/widgets/copy_button.h"
+#include "presentation/widgets/expression_input.h"
+#include "presentation/widgets/icon_view.h"
+#include "presentation/widgets/result_row.h"
+#include "presentation/widgets/text_line.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::chrono::milliseconds kRatesAfterFirstFrameAtLatest{250};
+// Every currency but the base has a row.
+constexpr int kListedCurrencies = static_cast<int>(displayOrder.size()) - 1;
+
+constexpr std::string_view kSeenHotkeyHint = "seen_hotkey_hint";
+constexpr std::string_view kResultKey = "result";
+
+}  // namespace
+
+void LauncherPanelState::FocusHandle::request() const {
+  if (target) target->setFocus(Qt::OtherFocusReason);
+}
+
+LauncherPanelState::LauncherPanelState(LauncherPanel& panel, const PanelStyle& style, ProviderContainer& container,
+                                       Scheduler& scheduler, Clipboard& clipboard)
+    : QObject(&panel),
+      _panel(panel),
+      _style(style),
+      _container(container),
+      _scheduler(scheduler),
+      _clipboard(clipboard) {
+  const auto store = _container.read(sharedPreferencesProvider);
+  _showHotkeyHint = !store->readBool(kSeenHotkeyHint).value_or(false);
+  build();
+  startFadeIn();
+  _calcSubscription = _container.listen(calcProvider, [this] { draw(); });
+  if (_panel.window()->isVisible()) {
+    // Setting up the rate requests (network access, TLS) takes the UI thread
+    // longer than building the panel; with the window already up they wait
+    // for the panel's first frame, which shows the rows loading as the
+    // requests would. The timer covers a first frame that never comes (the
+    // window hidden again before it).
+    QTimer::singleShot(kRatesAfterFirstFrameAtLatest, this, [this] { listenToRates(); });
+  } else {
+    listenToRates();
+  }
+  draw();
+}
+
+void LauncherPanelState::listenToRates() {
+  if (_listeningToRates) return;
+  _listeningToRates = true;
+  _ratesSubscription = _container.listen(ratesProvider, [this] { draw(); });
+  draw();
+}
+
+LauncherPanelState::~LauncherPanelState() {
+  _calcSubscription.cancel();
+  _ratesSubscription.cancel();
+  if (_input) _input->removeEventFilter(this);
+  _panel.removeEventFilter(this);
+  _focus.target = nullptr;
+  if (_enter) _enter->stop();
+  if (_copyTimer) _scheduler.cancel(*_copyTimer);
+  _copyTimer.reset();
+  _alive.reset();
+}
+
+QWidget& LauncherPanelState::card() {
+  return *_cardView;
+}
+
+bool LauncherPanelState::isFadingIn() const {
+  return _enter && _enter->state() == QAbstractAnimation::Running;
+}
+
+void LauncherPanelState::requestInputFocus() {
+  _focus.request();
+}
+
+void LauncherPanelState::build() {
+  auto* outer = new QVBoxLayout(&_panel);
+  outer->setContentsMargins(0, 0, 0, 0);
+  _cardView = new CardView(_style, &_panel);
+  outer->addWidget(_cardView);
+
+  auto* column = new QVBoxLayout(_cardView);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  const SectionSlot slot{_style, *_cardView, *column};
+
+  const HotkeyBanner banner = addHotkeyBanner(slot);
+  _banner = banner.strip;
+  _bannerClose = banner.close;
+  _bannerClose->setAction([this] { _dismissHotkeyHint(); });
+
+  _input = &addInputRow(slot);
+  _focus.target = _input;
+
+  _resultRowView = &addResultRow(slot);
+  _resultRowView->baseSelector().setAction([this] { _container.notifier(calcProvider).cycleBase(false); });
+
+  _header = &addHeader(slot);
+  _rows = addRowList(slot, kListedCurrencies);
+  addFooter(slot);
+  _cardView->raiseOutline();
+
+  _input->installEventFilter(this);
+  _panel.installEventFilter(this);
+  connect(_input, &QLineEdit::textEdited, this,
+          [this](const QString& text) { _container.notifier(calcProvider).setExpression(text.toStdString()); });
+}
+
+void LauncherPanelState::startFadeIn() {
+  _fade = new QGraphicsOpacityEffect(_cardView);
+  _fade->setOpacity(0);
+  _cardView->setGraphicsEffect(_fade);
+  _enter = new QVariantAnimation(this);
+  _enter->setStartValue(0.0);
+  _enter->setEndValue(1.0);
+  _enter->setDuration(_style.theme.metrics.fadeInMs);
+  _enter->setEasingCurve(QEasingCurve::Linear);
+  connect(_enter, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    if (_fade) _fade->setOpacity(value.toReal());
+  });
+  connect(_enter, &QVariantAnimation::finished, this, [this] {
+    // Fully opaque from here on: drop the effect, which would otherwise
+    // render the whole card offscreen on every repaint.
+    _cardView->setGraphicsEffect(nullptr);
+    _fade = nullptr;
+  });
+  _enter->start();
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void LauncherPanelState::draw() {
+  static const RatesValue notYetRequested = RatesValue::loading();
+  const CalcState& calc = _container.read(calcProvider);
+  // Reading the rates would start their fetch.
+  const RatesValue& rates = _listeningToRates ? _container.read(ratesProvider) : notYetRequested;
+  _card(calc, currencyOf(calc.baseCode), rates);
+}
+
+void LauncherPanelState::_card(const CalcState& calc, const Currency& base, const RatesValue& rates) {
+  _hotkeyBanner();
+  _resultRow(calc, base);
+  _header->setContent(calc.result ? QStringLiteral("EQUIVALE A") : QStringLiteral("TASAS DE HOY"),
+                      _style.sectionHeader, qColor(_style.theme.text.sectionHeader.color));
+  _header->resize(_header->sizeHint());
+  _conversions(calc, rates);
+}
+
+void LauncherPanelState::_hotkeyBanner() {
+  _banner->setVisible(_showHotkeyHint);
+}
+
+void LauncherPanelState::_resultRow(const CalcState& calc, const Currency& base) {
+  const auto& text = _style.theme.text;
+  auto& row = *_resultRowView;
+  row.equalsSign().setContent(QStringLiteral("="), _style.equalsSign, qColor(text.equalsSign.color));
+  if (calc.result) {
+    row.result().setContent(QString::fromStdString(NumberFormatters::nf(*calc.result)), _style.result,
+                            qColor(text.result.color), true);
+    const double result = *calc.result;
+    _copyButton(row.copyButton(), [this, result] { _copyAmount(std::string(kResultKey), result); },
+                std::string(kResultKey));
+    row.copyButton().setVisible(true);
+  } else {
+    row.result().setContent(QStringLiteral("0"), _style.result, qColor(text.resultEmpty.color), true);
+    row.copyButton().setAction(nullptr);
+    row.copyButton().setVisible(false);
+  }
+  row.baseSelector().setCode(QString::fromStdString(base.code));
+  row.relayout();
+}
+
+void LauncherPanelState::_conversions(const CalcState& calc, const RatesValue& rates) {
+  const bool ratesView = !calc.result;
+  const RatesSnapshot* snapshot = rates.value();
+  std::optional<RateMap> rateMap;
+  if (snapshot && !ratesView) rateMap = snapshot->asRateMap();
+  std::size_t index = 0;
+  for (const auto code : displayOrder) {
+    if (code == calc.baseCode) continue;
+    if (index >= _rows.size()) break;
+    std::optional<double> amount;
+    if (snapshot) {
+      amount = ratesView ? snapshot->bsPerUnitOf(code) : convert(calc.baseCode, *rateMap, code, *calc.result);
+    }
+    _conversionRow(*_rows[index], index == 0, std::string(code), ratesView, rates.isLoading(), amount);
+    ++index;
+  }
+}
+
+void LauncherPanelState::_conversionRow(ConversionRow& row, bool first, const std::string& code, bool ratesView,
+                                        bool loading, std::optional<double> amount) {
+  const Currency& currency = currencyOf(code);
+  ConversionRow::Content content;
+  content.code = QString::fromStdString(code);
+  const auto [badgeText, emphasised] = _badge(currency, first);
+  content.badge = badgeText;
+  content.emphasised = emphasised;
+  content.title = QString::fromStdString(currency.name);
+  content.subtitle = _subtitle(currency, ratesView);
+  if (loading) {
+    content.value = QStringLiteral("···");
+  } else if (!amount) {
+    content.value = QStringLiteral("—");
+  } else if (ratesView) {
+    content.value = QString::fromStdString(NumberFormatters::nf(*amount)) + QStringLiteral(" Bs");
+  } else {
+    content.value = QString::fromStdString(NumberFormatters::nf(*amount));
+  }
+  if (amount && !loading) {
+    const double value = *amount;
+    content.copy = [this, code, value] { _copyAmount(code, value); };
+    content.copied = _copiedKey == code;
+  }
+  row.setContent(std::move(content));
+}
+
+std::pair<QString, bool> LauncherPanelState::_badge(const Currency& currency, bool first) {
+  return {currency.code == "BS" ? QStringLiteral("Bs") : QString::fromStdString(currency.symbol), first};
+}
+
+QString LauncherPanelState::_subtitle(const Currency& currency, bool ratesView) {
+  const QString label = [&currency] {
+    switch (currency.kind) {
+      case CurrencyKind::base: return QStringLiteral("Bolívares");
+      case CurrencyKind::official: return QStringLiteral("Tasa oficial");
+      case CurrencyKind::crypto: return QStringLiteral("Binance P2P");
+      case CurrencyKind::paralelo: return QStringLiteral("Paralelo");
+    }
+    return QString();
+  }();
+  if (!ratesView) return label;
+  return label + QStringLiteral(" · por 1 ") + QString::fromStdString(currency.symbol);
+}
+
+void LauncherPanelState::_copyButton(CopyButton& button, std::function<void()> action, const std::string& key) {
+  button.setAction(std::move(action));
+  button.setCopied(_copiedKey == key);
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void LauncherPanelState::run(const KeyCommand& command) {
+  if (std::holds_alternative<CloseIntent>(command)) {
+    if (const auto& onClose = _panel.onClose()) onClose();
+  } else if (std::holds_alternative<CopyIntent>(command)) {
+    _copyResult();
+  } else {
+    _container.notifier(calcProvider).cycleBase(std::get<CycleBaseIntent>(command).reverse);
+  }
+}
+
+bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
+    return QObject::eventFilter(watched, event);
+  }
+  auto* key = static_cast<QKeyEvent*>(event);
+  const auto command = keyCommandFor(key->key(), key->modifiers());
+  if (!command) return QObject::eventFilter(watched, event);
+  key->accept();
+  // Claiming the override makes Qt deliver the key press to us instead of
+  // to a shortcut; the action runs once, on the press.
+  if (event->type() == QEvent::KeyPress) run(*command);
+  return true;
+}
+
+void LauncherPanelState::_copyAmount(const std::string& key, double amount) {
+  _clipboard.setText(NumberFormatters::nf(amount));
+  _copiedKey = key;
+  draw();
+  if (_copyTimer) _scheduler.cancel(*_copyTimer);
+  std::weak_ptr<int> alive = _alive;
+  _copyTimer = _scheduler.schedule(std::chrono::milliseconds(_style.theme.metrics.copiedMarkMs), [this, alive] {
+    if (alive.expired()) return;
+    _copyTimer.reset();
+    _copiedKey.reset();
+    draw();
+  });
+  _focus.request();
+}
+
+void LauncherPanelState::_copyResult() {
+  const CalcState& calc = _container.read(calcProvider);
+  if (!calc.result) return;
+  _clipboard.setText(NumberFormatters::nf(*calc.result));
+  if (const auto& onClose = _panel.onClose()) onClose();
+}
+
+void LauncherPanelState::_dismissHotkeyHint() {
+  // Not awaited: the banner goes for this run whether or not it is stored.
+  (void)_container.read(sharedPreferencesProvider)->writeBool(kSeenHotkeyHint, true);
+  _showHotkeyHint = false;
+  draw();
+}
+
+}  // namespace orvanta

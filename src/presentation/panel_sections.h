@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vector>
+
+class QVBoxLayout;
+class QWidget;
+
+namespace orvanta {
+
+struct PanelStyle;
+class CardView;
+class ConversionRow;
+class ExpressionInput;
+class IconView;
+class ResultRow;
+class TextLine;
+
+// The panel's sections, each made once and appended to the card's column
+// top to bottom. What they are never changes; what they show is set on
+// every draw by LauncherPanelState.
+struct SectionSlot {
+  const PanelStyle& style;
+  CardView& card;
+  QVBoxLayout& column;
+};
+
+// The hint for the hotkey, with the control that dismisses it.
+struct HotkeyBanner {
+  QWidget* strip;
+  IconView* close;
+};
+HotkeyBanner addHotkeyBanner(const SectionSlot& slot);
+
+// The magnifier, the expression input with its hint, and the "ESC" pill.
+ExpressionInput& addInputRow(const SectionSlot& slot);
+
+// The result row and the hairline under it.
+ResultRow& addResultRow(const SectionSlot& slot);
+
+// The line above the list that names what the rows show.
+TextLine& addHeader(const SectionSlot& slot);
+
+// The scrolling list of `count` currency rows.
+std::vector<ConversionRow*> addRowList(const SectionSlot& slot, int count);
+
+// The key hints along the bottom edge.
+void addFooter(const SectionSlot& slot);
+
+}  // namespace orvanta

@@ -1,0 +1,95 @@
+#include "presentation/widgets/card_view.h"
+
+#include <QPainterPath>
+
+#include "presentation/theme/panel_style.h"
+#include "presentation/theme/qt_theme.h"
+
+namespace orvanta {
+
+namespace {
+
+// The card's rounded outline in the coordinates of `widget`, one of its
+// descendants, so that full-width strips can be clipped to the corners.
+QPainterPath cardShapeIn(const PanelStyle& style, const QWidget& card, const QWidget& widget) {
+  QPainterPath path;
+  const QPoint offset = widget.mapTo(&card, QPoint(0, 0));
+  const qreal radius = style.theme.metrics.cardRadius;
+  path.addRoundedRect(QRectF(card.rect()).translated(-offset), radius, radius);
+  return path;
+}
+
+void paintHairline(const PanelStyle& style, QPainter& painter, qreal y, qreal width) {
+  painter.fillRect(QRectF(0, y, width, style.theme.metrics.hairlineWidth), qColor(style.theme.panel.hairline));
+}
+
+}  // namespace
+
+// The outline drawn over everything; clicks pass through it.
+class CardOutline final : public QWidget {
+ public:
+  CardOutline(const PanelStyle& style, QWidget* parent) : QWidget(parent), _style(style) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& metrics = _style.theme.metrics;
+    const qreal half = metrics.hairlineWidth / 2;
+    painter.setPen(QPen(qColor(_style.theme.panel.hairline), metrics.hairlineWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), metrics.cardRadius - half,
+                            metrics.cardRadius - half);
+  }
+
+ private:
+  const PanelStyle& _style;
+};
+
+CardView::CardView(const PanelStyle& style, QWidget* parent)
+    : QWidget(parent), _style(style), _outline(new CardOutline(style, this)) {}
+
+void CardView::raiseOutline() {
+  _outline->raise();
+}
+
+// Not kept as a pixmap: one of the card's size would hold about 1 MB
+// (440 × 540 × 4 bytes) to save a single fill.
+void CardView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  fillRounded(painter, rect(), _style.theme.metrics.cardRadius, qColor(_style.theme.panel.card));
+}
+
+void CardView::resizeEvent(QResizeEvent*) {
+  _outline->setGeometry(rect());
+  _outline->raise();
+}
+
+HairlineStrip::HairlineStrip(const PanelStyle& style, QWidget* parent) : QWidget(parent), _style(style) {}
+
+void HairlineStrip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintHairline(_style, painter, 0, width());
+}
+
+BannerStrip::BannerStrip(const PanelStyle& style, CardView& card, QWidget* parent)
+    : QWidget(parent), _style(style), _card(card) {}
+
+void BannerStrip::paintEvent(QPaintEvent*) {
+  _cache.paint(*this, [this](QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(cardShapeIn(_style, _card, *this));
+    painter.fillRect(rect(), qColor(_style.theme.panel.emphasis));
+    painter.setClipping(false);
+    paintHairline(_style, painter, height() - _style.theme.metrics.hairlineWidth, width());
+  });
+}
+
+void BannerStrip::moveEvent(QMoveEvent*) {
+  _cache.invalidate();
+}
+
+}  // namespace orvanta

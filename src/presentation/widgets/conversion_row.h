@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "presentation/widgets/click_area.h"
+#include "presentation/widgets/paint_cache.h"
+
+namespace orvanta {
+
+struct PanelStyle;
+class Badge;
+class CopyButton;
+class TextLine;
+
+// One currency row of the list as drawn: badge, name, kind and amount, and
+// a copy control while there is an amount. A click anywhere on it copies.
+class ConversionRow final : public ClickArea {
+ public:
+  explicit ConversionRow(const PanelStyle& style, QWidget* parent = nullptr);
+
+  struct Content {
+    QString code;
+    QString badge;
+    bool emphasised = false;
+    QString title;
+    QString subtitle;
+    QString value;
+    // Present when the row has an amount: what a click on it does.
+    std::function<void()> copy;
+    bool copied = false;
+  };
+  void setContent(Content content);
+
+  const QString& code() const { return _code; }
+  bool isEmphasised() const { return _emphasised; }
+  bool hasCopyControl() const;
+  Badge& badge() { return *_badge; }
+  TextLine& title() { return *_title; }
+  TextLine& subtitle() { return *_subtitle; }
+  TextLine& value() { return *_value; }
+  CopyButton& copyButton() { return *_copy; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void layoutParts();
+
+  const PanelStyle& _style;
+  QString _code;
+  bool _emphasised = false;
+  Badge* _badge;
+  TextLine* _title;
+  TextLine* _subtitle;
+  TextLine* _value;
+  CopyButton* _copy;
+  PaintCache _cache;
+};
+
+}  // namespace orvanta

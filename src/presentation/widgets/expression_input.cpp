@@ -1,0 +1,160 @@
+#include "presentation/widgets/expression_input.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+
+#include <algorithm>
+
+#include "presentation/theme/panel_style.h"
+#include "presentation/theme/qt_theme.h"
+#include "presentation/widgets/tabular_text.h"
+
+namespace orvanta {
+
+ExpressionInput::ExpressionInput(const PanelStyle& style, QWidget* parent) : QLineEdit(parent), _style(style) {
+  setFrame(false);
+  setTextMargins(0, 0, 0, 0);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+  setAttribute(Qt::WA_MacShowFocusRect, false);
+  setFont(style.input);
+  connect(this, &QLineEdit::cursorPositionChanged, this, [this] { restartBlink(); });
+  connect(this, &QLineEdit::textChanged, this, [this] { restartBlink(); });
+}
+
+qreal ExpressionInput::caretX() const {
+  const TabularText line(_style.input, text(), true);
+  return line.edgeAt(cursorPosition()) - _scroll;
+}
+
+int ExpressionInput::positionAt(qreal x) const {
+  return TabularText(_style.input, text(), true).boundaryNearest(x + _scroll);
+}
+
+void ExpressionInput::keepCaretVisible() {
+  const TabularText line(_style.input, text(), true);
+  const qreal room = std::max<qreal>(width() - 2, 1);
+  if (line.width() <= room) {
+    _scroll = 0;
+    return;
+  }
+  const qreal caret = line.edgeAt(cursorPosition());
+  if (caret - _scroll > room) _scroll = caret - room;
+  if (caret - _scroll < 0) _scroll = caret;
+  _scroll = std::clamp<qreal>(_scroll, 0, line.width() - room);
+}
+
+void ExpressionInput::paintEvent(QPaintEvent*) {
+  const auto& theme = _style.theme;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  keepCaretVisible();
+
+  const QFontMetricsF metrics(_style.input);
+  const qreal lineHeight = metrics.ascent() + metrics.descent();
+  const qreal top = (height() - lineHeight) / 2;
+  const qreal baseline = top + metrics.ascent();
+
+  if (text().isEmpty()) {
+    if (!_hint.isEmpty()) {
+      painter.setPen(qColor(theme.text.inputHint.color));
+      TabularText(_style.inputHint, _hint, false).draw(painter, QPointF(0, baseline));
+    }
+  } else {
+    const TabularText line(_style.input, text(), true);
+    if (hasSelectedText()) {
+      const int from = selectionStart();
+      const int to = from + static_cast<int>(selectedText().size());
+      const QRectF band(QPointF(line.edgeAt(from) - _scroll, top),
+                        QPointF(line.edgeAt(to) - _scroll, top + lineHeight));
+      QColor highlight = qColor(theme.colors.primary);
+      highlight.setAlphaF(0.35f);
+      painter.fillRect(band, highlight);
+    }
+    painter.setPen(qColor(theme.text.input.color));
+    line.draw(painter, QPointF(-_scroll, baseline));
+  }
+
+  if (hasFocus() && _caretOn) {
+    const qreal x = text().isEmpty() ? 0 : caretX();
+    painter.fillRect(QRectF(x, top, theme.metrics.caretWidth, lineHeight), qColor(theme.panel.accent));
+  }
+}
+
+void ExpressionInput::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QLineEdit::mousePressEvent(event);
+    return;
+  }
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  const int position = positionAt(event->position().x());
+  if (event->modifiers() & Qt::ShiftModifier) {
+    setSelection(_anchor, position - _anchor);
+  } else {
+    _anchor = position;
+    setCursorPosition(position);
+  }
+  event->accept();
+}
+
+void ExpressionInput::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) {
+    QLineEdit::mouseMoveEvent(event);
+    return;
+  }
+  setSelection(_anchor, positionAt(event->position().x()) - _anchor);
+  event->accept();
+}
+
+void ExpressionInput::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    selectAll();
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseDoubleClickEvent(event);
+}
+
+void ExpressionInput::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  restartBlink();
+}
+
+void ExpressionInput::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  _blink.stop();
+  update();
+}
+
+void ExpressionInput::showEvent(QShowEvent* event) {
+  QLineEdit::showEvent(event);
+  if (!_shownOnce) {
+    _shownOnce = true;
+    setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void ExpressionInput::restartBlink() {
+  _caretOn = true;
+  const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+  if (hasFocus() && period > 0) {
+    _blink.start(period, this);
+  } else {
+    _blink.stop();
+  }
+  update();
+}
+
+void ExpressionInput::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == _blink.timerId()) {
+    _caretOn = !_caretOn;
+    update();
+    return;
+  }
+  QLineEdit::timerEvent(event);
+}
+
+}  // namespace orvanta

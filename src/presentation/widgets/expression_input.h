@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QLineEdit>
+#include <QString>
+
+namespace orvanta {
+
+struct PanelStyle;
+
+// The expression input: a QLineEdit for editing, painted by us so that its
+// digits are tabular, its hint has its own weight and its caret the accent
+// colour and width.
+class ExpressionInput final : public QLineEdit {
+ public:
+  explicit ExpressionInput(const PanelStyle& style, QWidget* parent = nullptr);
+
+  void setHint(const QString& hint) {
+    _hint = hint;
+    update();
+  }
+  const QString& hint() const { return _hint; }
+  // x of the caret relative to the widget, as painted.
+  qreal caretX() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  int positionAt(qreal x) const;
+  void restartBlink();
+  void keepCaretVisible();
+
+  const PanelStyle& _style;
+  QString _hint;
+  qreal _scroll = 0;
+  int _anchor = 0;
+  bool _caretOn = true;
+  bool _shownOnce = false;
+  QBasicTimer _blink;
+};
+
+}  // namespace orvanta
