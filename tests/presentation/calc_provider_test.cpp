@@ -106,6 +106,8 @@ TEST_F(CalcProviderTest, ResultFollowsTheInputAndKeepsTheLastValueWhileHalfWritt
       {"1", 1.0},     {"12", 12.0},  {"12+", 12.0}, {"12+a", 12.0}, {"", std::nullopt},
       {"(", std::nullopt}, {"5", 5.0}, {"5/0", 5.0}, {"   ", std::nullopt}, {"-", std::nullopt},
       {"7", 7.0},     {"-", 7.0},    {"\t", std::nullopt},
+      // Wider white space clears the result just as the ASCII space does.
+      {"8", 8.0},     {"\u00A0\u3000\u2003", std::nullopt},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.typed);

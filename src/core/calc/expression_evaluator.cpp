@@ -249,6 +249,17 @@ std::string ExpressionEvaluator::normalize(std::string_view utf8) {
   return out;
 }
 
+bool ExpressionEvaluator::isBlank(std::string_view utf8) {
+  auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  auto* const end = p + utf8.size();
+  while (p < end) {
+    const std::size_t n = whiteSpaceAt(p, end);
+    if (n == 0) return false;
+    p += n;
+  }
+  return true;
+}
+
 std::optional<double> ExpressionEvaluator::evaluate(std::string_view utf8) {
   char inlineBuffer[kInlineBuffer];
   std::string heapBuffer;

@@ -18,6 +18,9 @@ class ExpressionEvaluator {
   // Replaces the typographic signs and the comma, deletes every space and
   // trims white space from both ends.
   static std::string normalize(std::string_view utf8);
+  // Whether the text is nothing but the white space that normalize trims.
+  // A byte that is not part of such a character counts as content.
+  static bool isBlank(std::string_view utf8);
 
  private:
   static std::optional<double> _tryEval(std::string_view candidate);

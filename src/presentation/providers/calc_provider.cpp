@@ -12,32 +12,6 @@ namespace {
 constexpr std::string_view kBaseCodeKey = "base_code";
 constexpr std::string_view kDefaultBase = "USDT";
 
-bool isUnicodeSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000 || c == 0xFEFF;
-}
-
-// Whether the text is nothing but white space, read as UTF-8. A byte that
-// does not decode counts as content.
-bool isBlank(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 0;
-    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return false;
-    char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : (b & 0x0F);
-    for (int k = 1; k < length; ++k) {
-      const auto cont = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cont & 0x3F);
-    }
-    if (!isUnicodeSpace(c)) return false;
-    i += static_cast<std::size_t>(length);
-  }
-  return true;
-}
-
 }  // namespace
 
 CalcState CalcState::copyWith(Changes changes) const {
@@ -58,7 +32,7 @@ CalcState CalcNotifier::build() {
 void CalcNotifier::setExpression(std::string_view text) {
   const auto value = ExpressionEvaluator::evaluate(text);
   std::optional<double> result;
-  if (isBlank(text)) {
+  if (ExpressionEvaluator::isBlank(text)) {
     result = std::nullopt;
   } else if (value) {
     result = value;
