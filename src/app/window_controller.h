@@ -49,10 +49,6 @@ class WindowController final : public WindowListener, public TrayListener, publi
   // Ends the controller's life before the services it uses go away.
   static void releaseInstance();
 
-  // The global toggle hotkey, Ctrl+Alt+Space, with an identifier made once
-  // per run.
-  static const HotKey& _toggleHotKey();
-
   // Where the window's top-left corner goes: the middle of the work area of
   // the display under the pointer, else of the primary display.
   static Point centredPosition(const std::vector<Display>& displays, const Display& primary, Point pointer,
@@ -67,11 +63,6 @@ class WindowController final : public WindowListener, public TrayListener, publi
   void onTrayIconRightMouseDown();
   void onTrayMenuItemClick(const TrayMenuItem& item);
 
-  QCoro::Task<> _setupWindow();
-  QCoro::Task<> _setupTray();
-  QCoro::Task<> _setupHotkey();
-  QCoro::Task<> _quit();
-
   bool visible() const { return _visible; }
   bool summoned() const { return _summoned; }
   const std::vector<TrayMenuItem>& trayMenu() const { return _menu; }
@@ -81,7 +72,15 @@ class WindowController final : public WindowListener, public TrayListener, publi
   void onHotKeyEvent(const HotKeyEvent& event) override;
 
  private:
+  // The global toggle hotkey, Ctrl+Alt+Space, with an identifier made once
+  // per run.
+  static const HotKey& _toggleHotKey();
+
   QCoro::Task<> _bringUp();
+  QCoro::Task<> _setupWindow();
+  QCoro::Task<> _setupTray();
+  QCoro::Task<> _setupHotkey();
+  QCoro::Task<> _quit();
   QCoro::Task<> _setupWindowPhase2();
   QCoro::Task<> _centre();
   QCoro::Task<> _showActivated();

@@ -55,6 +55,16 @@ class ControllerTest : public ::testing::Test {
     return WindowController::instance();
   }
 
+  // The toggle hotkey as the controller registered it.
+  QString toggleHotKey() const { return hotKey.registered.at(0).identifier; }
+
+  void chooseFromTrayMenu(const QString& key) {
+    for (const TrayMenuItem& item : tray.menu) {
+      if (item.key == key) return tray.fire(TrayEvent{TrayEvent::Kind::menuItemClick, item.id});
+    }
+    ADD_FAILURE() << "no tray menu item " << key.toStdString();
+  }
+
   void TearDown() override { WindowController::releaseInstance(); }
 };
 
@@ -440,26 +450,33 @@ TEST_F(ControllerTest, AFailingTraySetUpIsSwallowedAndStopsAtThatStep) {
 TEST_F(ControllerTest, RegistersCtrlAltSpaceSystemWideUnderARandomV4Uuid) {
   start();
   ASSERT_EQ(hotKey.registered.size(), 1u);
-  const HotKey& key = hotKey.registered.front();
+  const HotKey key = hotKey.registered.front();
   EXPECT_EQ(key.usbHidUsage, 0x0007002Cu);
   EXPECT_THAT(key.modifiers, ElementsAre(KeyModifier::control, KeyModifier::alt));
   EXPECT_EQ(key.scope, HotKeyScope::system);
   const QUuid uuid(key.identifier);
   EXPECT_FALSE(uuid.isNull());
   EXPECT_EQ(uuid.version(), QUuid::Random);
-  EXPECT_EQ(key.identifier, WindowController::_toggleHotKey().identifier) << "made once per run";
+
+  // Made once per run: a controller made again registers the same one.
+  WindowController::releaseInstance();
+  hotKey.registered.clear();
+  start();
+  ASSERT_EQ(hotKey.registered.size(), 1u);
+  EXPECT_EQ(hotKey.registered.front().identifier, key.identifier);
 }
 
 TEST_F(ControllerTest, HotKeySetUpReplacesEveryEarlierHotKey) {
-  WindowController& controller = start();
-  finish(controller._setupHotkey());
-  EXPECT_THAT(journal.entries, ElementsAre("hotKey.unregisterAll", "hotKey.register"));
-  EXPECT_EQ(hotKey.registered.size(), 1u);
+  hotKey.registered = {HotKey{usbHidSpace, {KeyModifier::shift}, HotKeyScope::system, "earlier"}};
+  finish(WindowController::initialize(services()));
+  EXPECT_LT(journal.indexOf("hotKey.unregisterAll"), journal.indexOf("hotKey.register"));
+  ASSERT_EQ(hotKey.registered.size(), 1u);
+  EXPECT_NE(hotKey.registered.front().identifier, "earlier");
 }
 
 TEST_F(ControllerTest, HotKeyEvents) {
   WindowController& controller = start();
-  const QString own = WindowController::_toggleHotKey().identifier;
+  const QString own = toggleHotKey();
   const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
   hotKey.fire(HotKeyEvent::Kind::keyUp, own);
@@ -490,19 +507,21 @@ TEST_F(ControllerTest, AHeldHotKeyFailsStartUpAfterTheTrayIsUp) {
 // --- Quit ---------------------------------------------------------------------
 
 TEST_F(ControllerTest, QuitRemovesTheHotKeyThenTheIconThenTheWindow) {
-  WindowController& controller = start();
-  finish(controller._quit());
+  start();
+  const QString own = toggleHotKey();
+  chooseFromTrayMenu("exit");
   EXPECT_THAT(journal.entries, ElementsAre("hotKey.unregisterAll", "tray.destroy", "window.destroy"));
 
   // The hotkey no longer reaches the controller.
-  hotKey.fire(HotKeyEvent::Kind::keyDown, WindowController::_toggleHotKey().identifier);
+  hotKey.fire(HotKeyEvent::Kind::keyDown, own);
   EXPECT_FALSE(journal.contains("window.hide"));
 }
 
 TEST_F(ControllerTest, QuitStopsAtAFailingStep) {
-  WindowController& controller = start();
+  start();
   journal.failing = {"tray.destroy"};
-  EXPECT_THROW(finish(controller._quit()), std::runtime_error);
+  chooseFromTrayMenu("exit");
+  EXPECT_TRUE(journal.contains("tray.destroy"));
   EXPECT_FALSE(window.destroyed);
 }
 
