@@ -3,10 +3,41 @@
 #include <QDir>
 #include <QUuid>
 
+#include <algorithm>
+#include <coroutine>
 #include <stdexcept>
 #include <utility>
 
 namespace orvanta {
+
+namespace {
+
+// Thrown into a controller coroutine whose controller was released while a
+// service call it awaited was still running: the coroutine unwinds, and
+// everything that awaited it, without touching the controller.
+struct ControllerReleased {};
+
+// Awaits a service's task on behalf of a controller that may be gone by
+// the time the task ends.
+template <class T>
+class WhileAlive {
+ public:
+  WhileAlive(QCoro::Task<T>&& task, std::weak_ptr<const void> owner)
+      : _task(std::move(task)), _owner(std::move(owner)) {}
+
+  bool await_ready() const { return _task.operator co_await().await_ready(); }
+  void await_suspend(std::coroutine_handle<> awaiting) const { _task.operator co_await().await_suspend(awaiting); }
+  T await_resume() const {
+    if (_owner.expired()) throw ControllerReleased{};
+    return _task.operator co_await().await_resume();
+  }
+
+ private:
+  QCoro::Task<T> _task;
+  std::weak_ptr<const void> _owner;
+};
+
+}  // namespace
 
 std::unique_ptr<WindowController> WindowController::_instance;
 
@@ -16,6 +47,21 @@ WindowController::~WindowController() {
   _services.window.removeListener(*this);
   _services.tray.removeListener(*this);
   _services.hotKey.setListener(nullptr);
+  // The services cannot cancel a call, so a kept task may still be waiting
+  // in one: once that call ends, its coroutines see the controller gone and
+  // end too.
+  _lifetime.reset();
+  _running.clear();
+}
+
+template <class T>
+auto WindowController::_guard(QCoro::Task<T>&& serviceCall) const {
+  return WhileAlive<T>(std::move(serviceCall), _lifetime);
+}
+
+void WindowController::_keep(QCoro::Task<> task) {
+  std::erase_if(_running, [](const QCoro::Task<>& running) { return running.isReady(); });
+  if (!task.isReady()) _running.push_back(std::move(task));
 }
 
 QCoro::Task<> WindowController::initialize(DesktopServices services) {
@@ -29,7 +75,7 @@ QCoro::Task<> WindowController::_bringUp() {
   // The toolkit's link to the platform is the QApplication, which exists
   // before anything here runs. There is no window-effects service to bring
   // up: on X11 effects belong to the compositor.
-  co_await _services.window.ensureInitialized();
+  co_await _guard(_services.window.ensureInitialized());
   co_await _setupWindow();
   co_await _setupTray();
   co_await _setupHotkey();
@@ -78,65 +124,65 @@ QCoro::Task<> WindowController::_setupWindow() {
   WindowService& window = _services.window;
   window.addListener(*this);
 
-  co_await window.waitUntilReadyToShow();
-  co_await window.setTitleBarHidden(true, false);
+  co_await _guard(window.waitUntilReadyToShow());
+  co_await _guard(window.setTitleBarHidden(true, false));
   // Each answer is awaited into a variable first: g++ 12 mishandles the
   // temporaries of a co_await inside an if condition.
-  const bool fullScreen = co_await window.isFullScreen();
-  if (fullScreen) co_await window.setFullScreen(false);
-  const bool maximized = co_await window.isMaximized();
-  if (maximized) co_await window.unmaximize();
-  const bool minimized = co_await window.isMinimized();
-  if (minimized) co_await window.restore();
-  co_await window.setSize(windowSize);
+  const bool fullScreen = co_await _guard(window.isFullScreen());
+  if (fullScreen) co_await _guard(window.setFullScreen(false));
+  const bool maximized = co_await _guard(window.isMaximized());
+  if (maximized) co_await _guard(window.unmaximize());
+  const bool minimized = co_await _guard(window.isMinimized());
+  if (minimized) co_await _guard(window.restore());
+  co_await _guard(window.setSize(windowSize));
   co_await _centre();
-  co_await window.setSkipTaskbar(true);
+  co_await _guard(window.setSkipTaskbar(true));
 
   // Runs on while start-up goes on with the tray and the hotkey; a failure
   // in it leaves the window as far as it got.
-  _setupWindowPhase2();
+  _keep(_setupWindowPhase2());
 }
 
 QCoro::Task<> WindowController::_setupWindowPhase2() {
   WindowService& window = _services.window;
-  co_await window.setResizable(false);
-  co_await window.setMinimumSize(windowSize);
-  co_await window.setMaximumSize(windowSize);
-  co_await window.setSize(windowSize);
+  co_await _guard(window.setResizable(false));
+  co_await _guard(window.setMinimumSize(windowSize));
+  co_await _guard(window.setMaximumSize(windowSize));
+  co_await _guard(window.setSize(windowSize));
   co_await _centre();
-  co_await window.setHasShadow(true);
-  co_await window.setSkipTaskbar(true);
+  co_await _guard(window.setHasShadow(true));
+  co_await _guard(window.setSkipTaskbar(true));
   // Shown directly, not through show(): the window counts as visible from
   // the start but has not been summoned.
   co_await _showActivated();
-  co_await window.focus();
+  co_await _guard(window.focus());
 }
 
 QCoro::Task<> WindowController::_centre() {
   ScreenService& screen = _services.screen;
-  const Display primary = co_await screen.getPrimaryDisplay();
-  const std::vector<Display> displays = co_await screen.getAllDisplays();
-  const Point pointer = co_await screen.getCursorScreenPoint();
-  const Rect bounds = co_await _services.window.getBounds();
-  co_await _services.window.setPosition(centredPosition(displays, primary, pointer, bounds.size), false);
+  const Display primary = co_await _guard(screen.getPrimaryDisplay());
+  const std::vector<Display> displays = co_await _guard(screen.getAllDisplays());
+  const Point pointer = co_await _guard(screen.getCursorScreenPoint());
+  const Rect bounds = co_await _guard(_services.window.getBounds());
+  co_await _guard(_services.window.setPosition(centredPosition(displays, primary, pointer, bounds.size), false));
 }
 
 QCoro::Task<> WindowController::_showActivated() {
-  const bool minimized = co_await _services.window.isMinimized();
-  if (minimized) co_await _services.window.restore();
-  co_await _services.window.show();
+  const bool minimized = co_await _guard(_services.window.isMinimized());
+  if (minimized) co_await _guard(_services.window.restore());
+  co_await _guard(_services.window.show());
 }
 
 QCoro::Task<> WindowController::show() {
   co_await _centre();
   co_await _showActivated();
-  co_await _services.window.focus();
+  co_await _guard(_services.window.focus());
   _visible = true;
   _summoned = true;
 }
 
 QCoro::Task<> WindowController::hide() {
-  co_await _services.window.hide();
+  co_await _guard(_services.window.hide());
   _visible = false;
 }
 
@@ -149,7 +195,7 @@ QCoro::Task<> WindowController::toggle() {
 }
 
 void WindowController::onWindowBlur() {
-  if (_summoned && _visible) hide();
+  if (_summoned && _visible) _keep(hide());
 }
 
 void WindowController::onWindowEvent(WindowEvent event) {
@@ -161,30 +207,32 @@ QCoro::Task<> WindowController::_setupTray() {
   tray.addListener(*this);
   try {
     const QString iconPath = QDir::cleanPath(QDir(_services.executableDir).absoluteFilePath(trayIconRelativePath));
-    co_await tray.setIcon(iconPath);
-    co_await tray.setToolTip(trayToolTip);
+    co_await _guard(tray.setIcon(iconPath));
+    co_await _guard(tray.setToolTip(trayToolTip));
     std::vector<TrayMenuItem> menu{
         {1, QStringLiteral("show"), TrayMenuItem::Kind::normal, QStringLiteral("Abrir Orvanta"), true},
         {2, QString(), TrayMenuItem::Kind::separator, QString(), false},
         {3, QStringLiteral("exit"), TrayMenuItem::Kind::normal, QStringLiteral("Salir"), true},
     };
-    co_await tray.setContextMenu(menu);
+    co_await _guard(tray.setContextMenu(menu));
     _menu = std::move(menu);
+  } catch (const ControllerReleased&) {
+    throw;
   } catch (...) {
     // The program runs on without a usable tray icon: the hotkey still
     // reaches the window.
   }
 }
 
-void WindowController::onTrayIconMouseDown() { show(); }
+void WindowController::onTrayIconMouseDown() { _keep(show()); }
 
-void WindowController::onTrayIconRightMouseDown() { _services.tray.popUpContextMenu(); }
+void WindowController::onTrayIconRightMouseDown() { _keep(_services.tray.popUpContextMenu()); }
 
 void WindowController::onTrayMenuItemClick(const TrayMenuItem& item) {
   if (item.key == QLatin1String("show")) {
-    show();
+    _keep(show());
   } else if (item.key == QLatin1String("exit")) {
-    _quit();
+    _keep(_quit());
   }
 }
 
@@ -213,14 +261,14 @@ void WindowController::onTrayEvent(const TrayEvent& event) {
 QCoro::Task<> WindowController::_setupHotkey() {
   HotKeyService& service = _services.hotKey;
   service.setListener(this);
-  co_await service.unregisterAll();
+  co_await _guard(service.unregisterAll());
   _hotKeys.clear();
   _keyDownHandlers.clear();
 
   const HotKey& hotKey = _toggleHotKey();
-  co_await service.registerHotKey(hotKey);
+  co_await _guard(service.registerHotKey(hotKey));
   _hotKeys.emplace(hotKey.identifier, hotKey);
-  _keyDownHandlers.emplace(hotKey.identifier, [this] { toggle(); });
+  _keyDownHandlers.emplace(hotKey.identifier, [this] { _keep(toggle()); });
 }
 
 void WindowController::onHotKeyEvent(const HotKeyEvent& event) {
@@ -230,11 +278,11 @@ void WindowController::onHotKeyEvent(const HotKeyEvent& event) {
 }
 
 QCoro::Task<> WindowController::_quit() {
-  co_await _services.hotKey.unregisterAll();
+  co_await _guard(_services.hotKey.unregisterAll());
   _hotKeys.clear();
   _keyDownHandlers.clear();
-  co_await _services.tray.destroy();
-  co_await _services.window.destroy();
+  co_await _guard(_services.tray.destroy());
+  co_await _guard(_services.window.destroy());
 }
 
 }  // namespace orvanta

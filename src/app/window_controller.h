@@ -85,12 +85,23 @@ class WindowController final : public WindowListener, public TrayListener, publi
   QCoro::Task<> _centre();
   QCoro::Task<> _showActivated();
 
+  // Every service call the controller awaits goes through here, so that a
+  // call still running when the controller is released cannot resume code
+  // that uses it.
+  template <class T>
+  auto _guard(QCoro::Task<T>&& serviceCall) const;
+  // Holds a task started from an event handler until it ends.
+  void _keep(QCoro::Task<> task);
+
   DesktopServices _services;
   bool _visible = true;
   bool _summoned = false;
   std::vector<TrayMenuItem> _menu;
   std::map<QString, HotKey> _hotKeys;
   std::map<QString, std::function<void()>> _keyDownHandlers;
+  // Alive exactly as long as the controller; its coroutines watch it.
+  std::shared_ptr<const void> _lifetime = std::make_shared<char>();
+  std::vector<QCoro::Task<>> _running;
 
   static std::unique_ptr<WindowController> _instance;
 };

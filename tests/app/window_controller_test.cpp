@@ -5,6 +5,7 @@
 
 #include <QUuid>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,41 @@ TEST_F(ControllerTest, ToggleDecidesOnTheFlagsWhileAShowIsUnderWay) {
   EXPECT_TRUE(window.shown);
   EXPECT_TRUE(controller.visible());
   EXPECT_TRUE(controller.summoned());
+}
+
+// --- Release while a service call runs ---------------------------------------
+
+TEST_F(ControllerTest, ReleasedWhileTheWindowIsStillShowingItDrivesNothingMore) {
+  // The window service holds show() open; the controller is released
+  // meanwhile, as at the end of a run. Under AddressSanitizer, code that
+  // resumed inside the released controller is a use after free.
+  struct Case {
+    const char* name;
+    bool hiddenFirst;
+    std::function<void()> startShowing;
+  };
+  const std::vector<Case> cases{
+      {"start-up's second phase", false, [this] { finish(WindowController::initialize(services())); }},
+      {"hotkey", true, [this] { hotKey.fire(HotKeyEvent::Kind::keyDown, toggleHotKey()); }},
+      {"tray icon", true, [this] { tray.fire(TrayEvent{TrayEvent::Kind::mouseDown}); }},
+      {"tray menu", true, [this] { chooseFromTrayMenu("show"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowController::releaseInstance();
+    if (c.hiddenFirst) finish(start().hide());
+    window.showGate.close();
+    c.startShowing();
+    ASSERT_EQ(window.showGate.waiting(), 1u);
+
+    WindowController::releaseInstance();
+    journal.entries.clear();
+    window.showGate.open();
+
+    EXPECT_TRUE(journal.entries.empty()) << "after the release the controller went on with " << journal.entries.front();
+    EXPECT_TRUE(window.shown) << "the service's own call still completes";
+    EXPECT_FALSE(window.focused);
+  }
 }
 
 // --- Centring ----------------------------------------------------------------
