@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a set of needs requires, when missing.
-# Usage: scripts/deps.sh build|test|bench ...
+# Usage: scripts/deps.sh build|test|bench|package ...
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev
   fonts-inter fonts-roboto)
 test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils util-linux iproute2
-  clang-14 libclang-rt-14-dev)
+  clang-14 libclang-rt-14-dev
+  dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin)
+# CPack's dependency list comes from dpkg-shlibdeps, which reads the binary
+# with file.
+package_pkgs=(dpkg-dev file)
 bench_pkgs=(libbenchmark-dev libmuparser-dev libqalculate-dev libicu-dev hyperfine libxcb-xtest0-dev)
 
 wanted=()
@@ -16,6 +20,7 @@ for need in "$@"; do
     build) wanted+=("${build_pkgs[@]}") ;;
     test) wanted+=("${test_pkgs[@]}") ;;
     bench) wanted+=("${bench_pkgs[@]}") ;;
+    package) wanted+=("${package_pkgs[@]}") ;;
     *) echo "unknown need: $need" >&2; exit 2 ;;
   esac
 done

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The Debian package: CPack makes it from this build; its files, control
+# fields and conffiles are checked; its desktop entries, metainfo and the
+# package itself pass their validators; and the program from its unpacked
+# files runs under the desktop sandbox, finding its tray icon where the
+# package put it. Nothing is installed on the machine.
+#
+# Needs, besides the scenarios' variables: PACKAGE_BUILD_DIR (a built tree)
+# and PROJECT_VERSION; E2E_ORVANTA becomes the unpacked program.
+source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../e2e/instance_lib.sh"
+enter_sandbox "$@"
+setup_network
+
+app=ve.orvanta.Orvanta
+log "CPack makes the package"
+cpack --config "$PACKAGE_BUILD_DIR/CPackConfig.cmake" -B "$WORK/deb" >"$WORK/cpack.log" 2>&1 ||
+  fail "cpack failed: $(cat "$WORK/cpack.log")"
+deb=$WORK/deb/orvanta_${PROJECT_VERSION}_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || fail "no $deb: $(ls "$WORK/deb")"
+
+log "its files, each where a Debian system looks for it, owned by root"
+expected=(
+  ./etc/xdg/autostart/$app.desktop
+  ./usr/bin/orvanta
+  ./usr/share/applications/$app.desktop
+  ./usr/share/doc/orvanta/changelog.gz
+  ./usr/share/doc/orvanta/copyright
+  ./usr/share/icons/hicolor/128x128/apps/$app.png
+  ./usr/share/icons/hicolor/16x16/apps/$app.png
+  ./usr/share/icons/hicolor/24x24/apps/$app.png
+  ./usr/share/icons/hicolor/256x256/apps/$app.png
+  ./usr/share/icons/hicolor/32x32/apps/$app.png
+  ./usr/share/icons/hicolor/48x48/apps/$app.png
+  ./usr/share/icons/hicolor/64x64/apps/$app.png
+  ./usr/share/icons/hicolor/scalable/apps/$app.svg
+  ./usr/share/man/man1/orvanta.1.gz
+  ./usr/share/metainfo/$app.metainfo.xml
+  ./usr/share/orvanta/tray_icon.ico
+)
+dpkg-deb -c "$deb" >"$WORK/contents"
+cat "$WORK/contents"
+actual=$(awk '$6 !~ /\/$/ {print $6}' "$WORK/contents" | LC_ALL=C sort)
+[[ $actual == "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)" ]] ||
+  fail "contents differ: $(diff <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(echo "$actual") | tr '\n' ' ')"
+awk '$2 != "root/root" {exit 1}' "$WORK/contents" || fail "a file not owned by root"
+grep -q '^-rwxr-xr-x .* \./usr/bin/orvanta$' "$WORK/contents" || fail "the program is not 0755"
+awk '$1 ~ /^-/ && $6 != "./usr/bin/orvanta" && $1 != "-rw-r--r--" {exit 1}' "$WORK/contents" || fail "a data file is not 0644"
+
+log "its control fields: the project's version and the libraries and fonts it needs"
+dpkg-deb -I "$deb"
+[[ $(dpkg-deb -f "$deb" Package) == orvanta ]] || fail "package name"
+[[ $(dpkg-deb -f "$deb" Version) == "$PROJECT_VERSION" ]] || fail "version $(dpkg-deb -f "$deb" Version)"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in 'libc6 (' 'libqt6widgets6 (' 'libqt6network6 (' 'libxcb1' 'fonts-inter'; do
+  [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
+done
+[[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) == "/etc/xdg/autostart/$app.desktop" ]] ||
+  fail "the autostart entry is not a conffile"
+
+root=$WORK/root
+dpkg-deb -x "$deb" "$root"
+file "$root/usr/bin/orvanta" | grep -q ', stripped' || fail "the program is not stripped"
+grep -q "<release version=\"$PROJECT_VERSION\" date=\"[0-9-]*\"" "$root/usr/share/metainfo/$app.metainfo.xml" ||
+  fail "the metainfo names no release $PROJECT_VERSION"
+zcat "$root/usr/share/doc/orvanta/changelog.gz" | head -1 | grep -qF "orvanta ($PROJECT_VERSION)" ||
+  fail "the changelog's first entry is not $PROJECT_VERSION"
+entry=$root/usr/share/applications/$app.desktop
+for line in "Exec=orvanta" "Icon=$app" "StartupWMClass=$app" "Type=Application"; do
+  grep -qx "$line" "$entry" || fail "the desktop entry lacks $line"
+done
+grep -qx "Exec=orvanta" "$root/etc/xdg/autostart/$app.desktop" || fail "the autostart entry starts something else"
+
+log "each PNG has its size and matches the SVG it was rendered from"
+for size in 16 24 32 48 64 128 256; do
+  png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$app.png
+  file "$png" | grep -q "PNG image data, $size x $size," || fail "$png: $(file -b "$png")"
+  rsvg-convert --width "$size" --height "$size" "$root/usr/share/icons/hicolor/scalable/apps/$app.svg" \
+    -o "$WORK/fresh-$size.png"
+  differing=$(compare -metric AE -fuzz 2% "$png" "$WORK/fresh-$size.png" null: 2>&1) || true
+  [[ $differing == 0 ]] || fail "the ${size} px icon is stale ($differing pixels differ): run scripts/make_icons.sh"
+done
+
+log "desktop-file-validate"
+desktop-file-validate "$entry" "$root/etc/xdg/autostart/$app.desktop" || fail "desktop-file-validate"
+log "appstreamcli validate"
+appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$app.metainfo.xml" ||
+  fail "appstreamcli validate"
+log "lintian"
+# As root lintian adds a note that it prefers not to be; it is not a finding.
+lintian --fail-on error,warning --info "$deb" 2>&1 | grep -v '^running with root privileges' || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian found errors or warnings"
+
+log "the unpacked program runs: window, tray icon from its share folder, hand-over, quit"
+setup_desktop
+E2E_ORVANTA=$root/usr/bin/orvanta
+start_orvanta "$E2E_ORVANTA"
+wait_until 10 "the tray icon of the unpacked program" tray_icon
+wait_until 10 "its launcher focused" is_active "$LAUNCHER"
+xprop -id "$LAUNCHER" WM_CLASS | grep -qF "\"$app\"" || fail "WM_CLASS $(xprop -id "$LAUNCHER" WM_CLASS) lacks $app"
+shot package-run
+start_again
+((AGAIN_STATUS == 0)) || fail "a second start of the unpacked program exited with $AGAIN_STATUS"
+wait_until 10 "the launcher hidden by the second start" is_hidden "$LAUNCHER"
+expect_one_instance
+choose_quit_from_tray
+expect_exit_status 0
+[[ ! -s "$WORK/orvanta.log" ]] || fail "the program wrote: $(head -c 300 "$WORK/orvanta.log")"
+log "PASS"
