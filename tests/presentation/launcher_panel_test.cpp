@@ -86,6 +86,82 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // --------------------------------------------------------------------------
+// Rows whose own rate, or in the equivalents view the base's rate, is
+// missing or zero have no amount: a dash and nothing to copy
+
+struct MissingRateCase {
+  const char* name;
+  std::string base;
+  QString typed;  // empty: the rates view
+  std::string dropped;  // left out of the fixture's rates
+  std::string zeroed;   // rate set to 0
+  // Code and shown value of each row, top to bottom.
+  std::vector<std::pair<std::string, QString>> rows;
+};
+
+void PrintTo(const MissingRateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+RatesSnapshot fixtureWithout(const std::string& dropped, const std::string& zeroed) {
+  const RatesSnapshot full = fixtureSnapshot();
+  RateTable table;
+  for (const auto& [code, rate] : full.rates().entries()) {
+    if (code == dropped) continue;
+    table.set(code, code == zeroed ? Rate{} : rate);
+  }
+  return RatesSnapshot(table);
+}
+
+class MissingRates : public PanelTest, public ::testing::WithParamInterface<MissingRateCase> {};
+
+TEST_P(MissingRates, RowWithoutAUsableRateShowsADashAndCopiesNothing) {
+  const auto& c = GetParam();
+  snapshot = fixtureWithout(c.dropped, c.zeroed);
+  start(Rates::snapshot, c.base);
+  if (!c.typed.isEmpty()) type(c.typed);
+
+  ASSERT_EQ(state().rows().size(), c.rows.size());
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    const auto& [code, value] = c.rows[i];
+    SCOPED_TRACE(code);
+    auto& r = *state().rows()[i];
+    EXPECT_EQ(r.code(), QString::fromStdString(code));
+    EXPECT_EQ(r.value().text(), value);
+    const bool hasAmount = value != kDash;
+    EXPECT_EQ(r.hasCopyControl(), hasAmount);
+    if (!hasAmount) {
+      QTest::mouseClick(&r, Qt::LeftButton, Qt::NoModifier, QPoint(60, 20));
+      EXPECT_TRUE(clipboard.writes.empty());
+    }
+  }
+  if (!c.typed.isEmpty()) {
+    EXPECT_EQ(state().resultRow().result().text(), "100,00") << "the result row is unchanged";
+    EXPECT_FALSE(state().resultRow().copyButton().isHidden());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachGap, MissingRates,
+    ::testing::Values(
+        MissingRateCase{"SourceMissingInRatesView", "USDT", "", "MON", "",
+                        {{"BS", "1,00 Bs"}, {"BCV", "36,50 Bs"}, {"MON", kDash}, {"EUR", "40,00 Bs"},
+                         {"ETH", "100.000,00 Bs"}}},
+        MissingRateCase{"ZeroRateInRatesView", "USDT", "", "", "ETH",
+                        {{"BS", "1,00 Bs"}, {"BCV", "36,50 Bs"}, {"MON", "50,00 Bs"}, {"EUR", "40,00 Bs"},
+                         {"ETH", kDash}}},
+        MissingRateCase{"BaseMissingInEquivalents", "USDT", "100", "USDT", "",
+                        {{"BS", kDash}, {"BCV", kDash}, {"MON", kDash}, {"EUR", kDash}, {"ETH", kDash}}},
+        MissingRateCase{"BaseZeroInEquivalents", "EUR", "100", "", "EUR",
+                        {{"BS", kDash}, {"BCV", kDash}, {"MON", kDash}, {"USDT", kDash}, {"ETH", kDash}}},
+        MissingRateCase{"RowMissingInEquivalents", "USDT", "100", "MON", "",
+                        {{"BS", "4.000,00"}, {"BCV", "109,59"}, {"MON", kDash}, {"EUR", "100,00"},
+                         {"ETH", "0,0400"}}},
+        MissingRateCase{"RowZeroInEquivalentsOfBolivares", "BS", "100", "", "BCV",
+                        {{"BCV", kDash}, {"MON", "2,00"}, {"EUR", "2,50"}, {"USDT", "2,50"}, {"ETH", "0,0010"}}}),
+    [](const ::testing::TestParamInfo<MissingRateCase>& info) { return std::string(info.param.name); });
+
+// --------------------------------------------------------------------------
 // The row list for each base currency
 
 struct BaseCase {

@@ -94,7 +94,7 @@ class PanelTest : public ::testing::Test {
   Override ratesOverride(Rates rates) {
     switch (rates) {
       case Rates::snapshot:
-        return ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); });
+        return ratesProvider.overrideWith([rates = snapshot](Ref&) -> QCoro::Task<RatesSnapshot> { co_return rates; });
       case Rates::failed:
         // A defect is not retried, so the value fails at once.
         return ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> {
@@ -138,6 +138,8 @@ class PanelTest : public ::testing::Test {
   }
 
   const PanelStyle style = PanelStyle::make(AppTheme::dark());
+  // What Rates::snapshot delivers; a test may change it before start().
+  RatesSnapshot snapshot = fixtureSnapshot();
   VirtualScheduler scheduler;
   std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
   FakeClipboard clipboard;
