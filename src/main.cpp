@@ -40,11 +40,11 @@ struct Shell {
   OrvantaApp app;
 };
 
-QCoro::Task<> start(Shell& shell) {
+QCoro::Task<> start(Shell& shell, bool startHidden) {
   // A named local: g++ 12 destroys temporaries inside a co_await
   // expression twice.
   const DesktopServices services{shell.window, shell.screen, shell.tray, shell.hotKey,
-                                 QApplication::applicationDirPath()};
+                                 QApplication::applicationDirPath(), startHidden};
   try {
     co_await WindowController::initialize(services);
   } catch (const std::exception&) {
@@ -94,11 +94,16 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("ve.orvanta.Orvanta"));
 
+  // The login entry's start: only the tray icon, and nothing to do at all
+  // when the program already runs.
+  const bool startHidden = QCoreApplication::arguments().contains(QStringLiteral("--hidden"));
+
   // One program per user and display. A later start only passes its
   // request on and ends, before any window, tray icon, preference file or
   // connection of its own exists.
   orvanta::SingleInstance instance(orvanta::defaultInstanceAddress());
-  if (instance.claim(request) == orvanta::SingleInstance::Outcome::handedOver) return 0;
+  const auto outcome = instance.claim(startHidden ? std::nullopt : std::optional<orvanta::Handover>(request));
+  if (outcome == orvanta::SingleInstance::Outcome::handedOver) return 0;
 
   // Hiding the launcher closes no window, and the tray menu is a window of
   // its own: the run ends only when the launcher window is destroyed.
@@ -119,15 +124,13 @@ int main(int argc, char* argv[]) {
     QObject::connect(shell.window.widget(), &QObject::destroyed, &instance, &orvanta::SingleInstance::stopListening);
     // Qt ends the launch feedback of a DESKTOP_STARTUP_ID itself at the
     // first show; an xdg-activation token it leaves to us.
-    if (!qtCompletesStartup) shell.window.useActivationToken(request.activationToken);
-    // A later start acts as the hotkey does, carrying its launcher's token
-    // to the show it may cause.
-    instance.onHandover([&shell](const orvanta::Handover& handover) {
-      if (!orvanta::WindowController::hasInstance()) return;
-      shell.window.useActivationToken(handover.activationToken);
-      orvanta::WindowController::instance().toggle();
+    if (!qtCompletesStartup && !startHidden) shell.window.useActivationToken(request.activationToken);
+    instance.onHandover([](const orvanta::Handover& handover) {
+      if (orvanta::WindowController::hasInstance()) {
+        orvanta::WindowController::instance().onLaunchRequest(handover.activationToken);
+      }
     });
-    QCoro::Task<> startUp = orvanta::start(shell);
+    QCoro::Task<> startUp = orvanta::start(shell, startHidden);
     status = QApplication::exec();
     orvanta::WindowController::releaseInstance();
   }

@@ -41,7 +41,8 @@ class WhileAlive {
 
 std::unique_ptr<WindowController> WindowController::_instance;
 
-WindowController::WindowController(DesktopServices services) : _services(std::move(services)) {}
+WindowController::WindowController(DesktopServices services)
+    : _services(std::move(services)), _visible(!_services.startHidden) {}
 
 WindowController::~WindowController() {
   _services.window.removeListener(*this);
@@ -152,6 +153,7 @@ QCoro::Task<> WindowController::_setupWindowPhase2() {
   co_await _centre();
   co_await _guard(window.setHasShadow(true));
   co_await _guard(window.setSkipTaskbar(true));
+  if (_services.startHidden) co_return;
   // Shown directly, not through show(): the window counts as visible from
   // the start but has not been summoned.
   co_await _showActivated();
@@ -192,6 +194,11 @@ QCoro::Task<> WindowController::toggle() {
   } else {
     co_await show();
   }
+}
+
+void WindowController::onLaunchRequest(const QByteArray& activationToken) {
+  _services.window.useActivationToken(activationToken);
+  _keep(toggle());
 }
 
 void WindowController::onWindowBlur() {

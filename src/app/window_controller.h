@@ -25,6 +25,9 @@ struct DesktopServices {
   // The folder of the executable; the tray icon is found from it, in
   // ../share/orvanta, both under an install prefix and in the build tree.
   QString executableDir;
+  // A start at login: the window is set up but waits, hidden, for the
+  // user's first summon; only the tray icon shows.
+  bool startHidden = false;
 };
 
 // The one controller of the launcher window: its form, placement, show,
@@ -57,6 +60,9 @@ class WindowController final : public WindowListener, public TrayListener, publi
   QCoro::Task<> show();
   QCoro::Task<> hide();
   QCoro::Task<> toggle();
+  // A later start of the program handed over to this one: a toggle as by
+  // the hotkey, with the launcher's activation token for the show.
+  void onLaunchRequest(const QByteArray& activationToken);
   void onWindowBlur();
 
   void onTrayIconMouseDown();

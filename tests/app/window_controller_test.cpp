@@ -540,6 +540,46 @@ TEST_F(ControllerTest, AHeldHotKeyFailsStartUpAfterTheTrayIsUp) {
   EXPECT_TRUE(window.shown);
 }
 
+// --- Later starts and a start at login ----------------------------------------
+
+TEST_F(ControllerTest, ALaunchRequestTogglesAndItsTokenReachesTheWindowBeforeTheShow) {
+  WindowController& controller = start();
+
+  controller.onLaunchRequest("launcher-1_TIME5");
+  EXPECT_FALSE(window.shown) << "the panel shown at start is hidden, as by the hotkey";
+  EXPECT_LT(journal.indexOf("window.useActivationToken"), journal.indexOf("window.hide"));
+  journal.entries.clear();
+
+  controller.onLaunchRequest("launcher-2_TIME9");
+  EXPECT_TRUE(window.shown);
+  EXPECT_TRUE(window.focused);
+  EXPECT_EQ(window.activationToken, "launcher-2_TIME9");
+  EXPECT_LT(journal.indexOf("window.useActivationToken"), journal.indexOf("window.show"));
+  EXPECT_TRUE(controller.summoned()) << "so a focus loss hides it again";
+  window.fire(WindowEvent::blur);
+  EXPECT_FALSE(window.shown);
+}
+
+TEST_F(ControllerTest, AStartAtLoginSetsEverythingUpButShowsOnlyOnTheFirstSummon) {
+  DesktopServices hidden = services();
+  hidden.startHidden = true;
+  finish(WindowController::initialize(hidden));
+  WindowController& controller = WindowController::instance();
+
+  EXPECT_FALSE(journal.contains("window.show"));
+  EXPECT_FALSE(journal.contains("window.focus"));
+  EXPECT_FALSE(controller.visible());
+  EXPECT_TRUE(window.skipTaskbar);
+  EXPECT_EQ(window.maximumSize, (Size{440, 540}));
+  EXPECT_FALSE(tray.menu.empty());
+  ASSERT_EQ(hotKey.registered.size(), 1u);
+
+  hotKey.fire(HotKeyEvent::Kind::keyDown, toggleHotKey());
+  EXPECT_TRUE(window.shown) << "the first press shows it";
+  EXPECT_TRUE(window.focused);
+  EXPECT_TRUE(controller.summoned());
+}
+
 // --- Quit ---------------------------------------------------------------------
 
 TEST_F(ControllerTest, QuitRemovesTheHotKeyThenTheIconThenTheWindow) {

@@ -32,14 +32,8 @@ our_instances() {
 }
 instance_count() { our_instances | grep -c . || true; }
 
-# How many launcher windows and tray icons the display holds.
-launcher_count() {
-  local id count=0
-  for id in $(xdotool search --name '^Orvanta$' 2>/dev/null); do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 440' && count=$((count + 1))
-  done
-  echo "$count"
-}
+# How many launcher windows (shown or not) and tray icons the display holds.
+launcher_count() { xdotool search --name '^Orvanta$' 2>/dev/null | grep -c . || true; }
 tray_icon_count() {
   xwininfo -root -tree | grep -c '"ve.orvanta.Orvanta": ("orvanta" "ve.orvanta.Orvanta")' || true
 }
@@ -58,3 +52,19 @@ expect_one_instance() {
 }
 
 startup_id_of() { xprop -id "$1" _NET_STARTUP_ID 2>/dev/null | sed -n 's/^_NET_STARTUP_ID(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+
+# Starts the program (or the given copy) as the login entry does, with only
+# its tray icon: its window exists but is never mapped, so it is found by
+# its title once the icon is there.
+start_orvanta_hidden() {
+  local binary=${1:-$E2E_ORVANTA}
+  env HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run" \
+    DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
+    "$binary" >>"$WORK/orvanta.log" 2>&1 &
+  ORVANTA_PID=$!
+  _pids+=("$ORVANTA_PID")
+  wait_until 30 "the tray icon" tray_icon
+  LAUNCHER=$(xdotool search --name '^Orvanta$' | head -1)
+  [[ -n $LAUNCHER ]] || fail "no launcher window"
+  log "orvanta pid $ORVANTA_PID, launcher window $LAUNCHER (hidden)"
+}

@@ -69,7 +69,7 @@ entry=$root/usr/share/applications/$app.desktop
 for line in "Exec=orvanta" "Icon=$app" "StartupWMClass=$app" "Type=Application"; do
   grep -qx "$line" "$entry" || fail "the desktop entry lacks $line"
 done
-grep -qx "Exec=orvanta" "$root/etc/xdg/autostart/$app.desktop" || fail "the autostart entry starts something else"
+grep -qx "Exec=orvanta --hidden" "$root/etc/xdg/autostart/$app.desktop" || fail "the login entry does not start it hidden"
 
 log "each PNG has its size and matches the SVG it was rendered from"
 for size in 16 24 32 48 64 128 256; do
@@ -91,17 +91,38 @@ log "lintian"
 lintian --fail-on error,warning --info "$deb" 2>&1 | grep -v '^running with root privileges' || true
 lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian found errors or warnings"
 
-log "the unpacked program runs: window, tray icon from its share folder, hand-over, quit"
+log "the unpacked program, started as the login entry says: its tray icon (from its share folder), no panel"
 setup_desktop
-E2E_ORVANTA=$root/usr/bin/orvanta
-start_orvanta "$E2E_ORVANTA"
-wait_until 10 "the tray icon of the unpacked program" tray_icon
-wait_until 10 "its launcher focused" is_active "$LAUNCHER"
+# The entries name the command; here it is the unpacked one.
+for kind in login menu; do
+  [[ $kind == login ]] && entry_file=$root/etc/xdg/autostart/$app.desktop || entry_file=$entry
+  printf '#!/bin/sh\nexec %s/usr/bin/%s\n' "$root" "$(sed -n 's/^Exec=//p' "$entry_file")" >"$WORK/$kind-start"
+  chmod +x "$WORK/$kind-start"
+done
+E2E_ORVANTA=$WORK/login-start
+start_orvanta_hidden "$E2E_ORVANTA"
+sleep 1
+is_hidden "$LAUNCHER" || fail "the login start showed the panel"
 xprop -id "$LAUNCHER" WM_CLASS | grep -qF "\"$app\"" || fail "WM_CLASS $(xprop -id "$LAUNCHER" WM_CLASS) lacks $app"
+
+log "a second login start finds it running and does nothing"
+start_again
+((AGAIN_STATUS == 0)) || fail "the second login start exited with $AGAIN_STATUS"
+sleep 0.5
+is_hidden "$LAUNCHER" || fail "the second login start showed the panel"
+expect_one_instance
+
+log "the menu entry's command summons the panel; run again, it hides it"
+E2E_ORVANTA=$WORK/menu-start
+start_again
+((AGAIN_STATUS == 0)) || fail "the menu start exited with $AGAIN_STATUS"
+wait_until 10 "the panel shown by the menu start" is_viewable "$LAUNCHER"
+wait_until 10 "the panel focused by the menu start" is_active "$LAUNCHER"
+[[ $(window_position "$LAUNCHER") == 740,250 ]] || fail "shown at $(window_position "$LAUNCHER")"
+xwininfo -id "$LAUNCHER" | grep -q 'Width: 440' || fail "shown at the wrong size"
 shot package-run
 start_again
-((AGAIN_STATUS == 0)) || fail "a second start of the unpacked program exited with $AGAIN_STATUS"
-wait_until 10 "the launcher hidden by the second start" is_hidden "$LAUNCHER"
+wait_until 10 "the panel hidden by another menu start" is_hidden "$LAUNCHER"
 expect_one_instance
 choose_quit_from_tray
 expect_exit_status 0

@@ -162,6 +162,19 @@ TEST_F(Instance, ALaterStartHandsOverItsTokenAndTheFirstRunsOn) {
   EXPECT_EQ(received[1], Handover{});
 }
 
+TEST_F(Instance, AStartWithNothingToAskEndsWhenTheInstanceRunsAndSendsNothing) {
+  auto first = running();
+  SingleInstance login(address);
+  EXPECT_EQ(login.claim(std::nullopt, 500ms), SingleInstance::Outcome::handedOver);
+  spinFor(200ms);
+  EXPECT_TRUE(received.empty());
+
+  first.reset();
+  SingleInstance alone(address);
+  EXPECT_EQ(alone.claim(std::nullopt, 500ms), SingleInstance::Outcome::primary);
+  EXPECT_TRUE(alone.listening());
+}
+
 TEST_F(Instance, TheSocketIsTheUsersOnly) {
   auto first = running();
   struct stat info {};

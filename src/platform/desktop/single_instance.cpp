@@ -135,9 +135,10 @@ SingleInstance::~SingleInstance() {
   if (_lockFd >= 0) ::close(_lockFd);
 }
 
-SingleInstance::Outcome SingleInstance::claim(const Handover& request, std::chrono::milliseconds patience) {
+SingleInstance::Outcome SingleInstance::claim(const std::optional<Handover>& request,
+                                              std::chrono::milliseconds patience) {
   if (!_address) return Outcome::primary;
-  const QByteArray message = encodeHandover(request);
+  const QByteArray message = request ? encodeHandover(*request) : QByteArray();
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     switch (tryLock()) {
@@ -148,6 +149,7 @@ SingleInstance::Outcome SingleInstance::claim(const Handover& request, std::chro
         // No lock file can be had here, so nothing can be shared.
         return Outcome::primary;
       case Lock::busy:
+        if (!request) return Outcome::handedOver;
         break;
     }
     if (tryHandOver(message)) return Outcome::handedOver;

@@ -76,8 +76,10 @@ class SingleInstance final : public QObject {
   // Becomes the instance, or passes `request` to the one that is. When the
   // lock stays taken but nothing answers on the socket for `patience` (a
   // holder that hangs), this start becomes the instance all the same: a
-  // start is never refused. Blocks; runs before the event loop.
-  Outcome claim(const Handover& request, std::chrono::milliseconds patience = std::chrono::seconds(3));
+  // start is never refused. Without a request, finding the lock taken is
+  // enough: nothing is sent. Blocks; runs before the event loop.
+  Outcome claim(const std::optional<Handover>& request,
+                std::chrono::milliseconds patience = std::chrono::seconds(3));
 
   // Called with each well-formed request of a later start, in order.
   void onHandover(std::function<void(const Handover&)> handler);
