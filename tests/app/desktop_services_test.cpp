@@ -1,6 +1,7 @@
 // The real desktop services where they can be run without a display: the
 // shipped tray icon and its image plugin, the tray service's refusal of a
-// file it cannot show, and the hotkey service without an X11 connection.
+// file it cannot show, the hotkey service without an X11 connection, and
+// how it tells a held key's repeats from new presses.
 
 #include <QApplication>
 #include <QFile>
@@ -9,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "platform/desktop/key_repeat.h"
 #include "platform/desktop/qt_tray_service.h"
 #include "platform/desktop/x11_hotkey_service.h"
 
@@ -71,6 +76,69 @@ TEST(X11HotKeyServiceTest, WithoutAnX11DisplayRegistrationReportsTheKeyUnavailab
   EXPECT_THROW(finish(service.registerHotKey(hotKey)), HotKeyUnavailable);
   EXPECT_NO_THROW(finish(service.unregisterAll()));
 }
+
+struct KeyEvent {
+  char kind;  // 'P'ress or 'R'elease
+  std::uint32_t time;
+};
+
+struct RepeatCase {
+  const char* name;
+  std::vector<KeyEvent> events;
+  // One letter per event: a press is 'D' when it starts a physical press,
+  // 'r' when it is a repeat; a release is 'U' when it ends the press, 'r'
+  // when it is the release half of a repeat.
+  std::string expected;
+};
+
+class KeyRepeatFilterTest : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(KeyRepeatFilterTest, CountsOnePressPerPhysicalPress) {
+  const RepeatCase& c = GetParam();
+  KeyRepeatFilter filter;
+  std::string trace(c.events.size(), '?');
+  // The service asks about a release once the next event has been seen.
+  constexpr std::size_t none = ~std::size_t{0};
+  std::size_t pendingRelease = none;
+  auto settle = [&] {
+    if (pendingRelease != none) {
+      trace[pendingRelease] = filter.releaseEndedThePress(c.events[pendingRelease].time) ? 'U' : 'r';
+    }
+    pendingRelease = none;
+  };
+  for (std::size_t i = 0; i < c.events.size(); ++i) {
+    const KeyEvent& event = c.events[i];
+    if (event.kind == 'P') {
+      trace[i] = filter.press(event.time) ? 'D' : 'r';
+    } else {
+      filter.release(event.time);
+    }
+    settle();
+    if (event.kind == 'R') pendingRelease = i;
+  }
+  settle();
+  EXPECT_EQ(trace, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HotKey, KeyRepeatFilterTest,
+    ::testing::Values(
+        RepeatCase{"tap", {{'P', 100}, {'R', 180}}, "DU"},
+        RepeatCase{"two_quick_taps", {{'P', 100}, {'R', 150}, {'P', 151}, {'R', 200}}, "DUDU"},
+        // The server's plain auto-repeat: each repeat is a release and a
+        // press at the same time.
+        RepeatCase{"held_plain_repeat",
+                   {{'P', 100}, {'R', 760}, {'P', 760}, {'R', 800}, {'P', 800}, {'R', 1600}},
+                   "DrrrrU"},
+        // With detectable auto-repeat the repeats are presses alone.
+        RepeatCase{"held_detectable_repeat", {{'P', 100}, {'P', 760}, {'P', 800}, {'R', 1600}}, "DrrU"},
+        RepeatCase{"held_then_pressed_again",
+                   {{'P', 100}, {'R', 760}, {'P', 760}, {'R', 900}, {'P', 1300}, {'R', 1400}},
+                   "DrrUDU"},
+        // A release seen without its press (the key went down before the
+        // grab) does not swallow the next press.
+        RepeatCase{"release_first", {{'R', 50}, {'P', 100}, {'R', 150}}, "UDU"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvanta

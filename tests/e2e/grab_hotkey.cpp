@@ -1,10 +1,12 @@
 // Grabs Ctrl+Alt+Space on the root window the way a second program would,
 // to show who holds the key.
 //
-// Usage: orvanta_e2e_grab_hotkey [--hold]
-//   Without --hold: grabs, releases and exits 0 if the key was free, 3 if
-//   another client holds it. With --hold: keeps the grab, prints "holding"
-//   and waits until killed.
+// Usage: orvanta_e2e_grab_hotkey [--hold | --count SECONDS]
+//   Without an option: grabs, releases and exits 0 if the key was free, 3
+//   if another client holds it. With --hold: keeps the grab, prints
+//   "holding" and waits until killed. With --count: keeps the grab for
+//   SECONDS after printing "counting", then prints how many presses and
+//   releases of the key it received, to show that a held key repeats.
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -14,10 +16,43 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
+
+namespace {
+
+double now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Counts the key's events on the grab until `seconds` have passed.
+void count(xcb_connection_t* c, xcb_keycode_t key, double seconds) {
+  int presses = 0, releases = 0;
+  const double deadline = now() + seconds;
+  for (double left = seconds; left > 0; left = deadline - now()) {
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left * 1000) + 1);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+      const std::uint8_t type = event->response_type & 0x7f;
+      if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+        const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        if (k->detail == key) ++(type == XCB_KEY_PRESS ? presses : releases);
+      }
+      std::free(event);
+    }
+    if (xcb_connection_has_error(c)) break;
+  }
+  std::printf("presses %d releases %d\n", presses, releases);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const bool hold = argc > 1 && std::strcmp(argv[1], "--hold") == 0;
+  const double countSeconds = argc > 2 && std::strcmp(argv[1], "--count") == 0 ? std::atof(argv[2]) : 0;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) {
     std::fprintf(stderr, "no X display\n");
@@ -48,6 +83,12 @@ int main(int argc, char** argv) {
   if (held) {
     std::printf("held by another client\n");
     return 3;
+  }
+  if (countSeconds > 0) {
+    std::printf("counting\n");
+    std::fflush(stdout);
+    count(c, space, countSeconds);
+    return 0;
   }
   if (!hold) {
     std::printf("free\n");

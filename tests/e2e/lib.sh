@@ -230,3 +230,24 @@ shot() {
   mkdir -p "$E2E_SCREENSHOTS"
   import -window root "$E2E_SCREENSHOTS/e2e-$1.png" 2>/dev/null || true
 }
+
+# Holds Ctrl+Alt+Space down for `seconds`, as a user resting on the keys.
+hold_hotkey() {
+  xdotool keydown ctrl+alt+space
+  sleep "$1"
+  xdotool keyup ctrl+alt+space
+}
+
+# Records the window's map and unmap events into a file from now on.
+watch_map_state() {
+  local window=$1 file=$2
+  xev -id "$window" -event structure >"$file" 2>&1 &
+  _pids+=($!)
+  # xev prints nothing until an event comes; a moment lets it select them.
+  sleep 0.5
+}
+
+# How many times the recorded window went from shown to hidden or back.
+map_state_changes() {
+  grep -oE '^(MapNotify|UnmapNotify)' "$1" | uniq | wc -l
+}

@@ -134,7 +134,7 @@ QCoro::Task<> X11HotKeyService::registerHotKey(const HotKey& hotKey) {
     }
   }
 
-  const Grab grab{hotKey.identifier, *keycode, modifiers};
+  const Grab grab{hotKey.identifier, *keycode, modifiers, {}};
   std::vector<xcb_void_cookie_t> cookies;
   for (std::uint16_t lock : lockVariants()) {
     cookies.push_back(xcb_grab_key_checked(_connection, 1, _root, static_cast<std::uint16_t>(modifiers | lock),
@@ -166,14 +166,36 @@ bool X11HotKeyService::nativeEventFilter(const QByteArray& eventType, void* mess
   const std::uint8_t type = event->response_type & 0x7f;
   if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
   const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-  if (key->event != _root) return false;
 
+  if (type == XCB_KEY_RELEASE) {
+    // Whatever the modifiers and the window: the user may let go of Ctrl
+    // or Alt first, and a window of ours may hold the keyboard.
+    for (Grab& grab : _grabs) {
+      if (grab.keycode != key->detail) continue;
+      grab.repeats.release(key->time);
+      // Reported only once the press that may follow it with the same time
+      // has been seen: the release half of an auto-repeat is no key-up.
+      QMetaObject::invokeMethod(
+          this, [this, identifier = grab.identifier, time = key->time] {
+            const auto grab = std::find_if(_grabs.begin(), _grabs.end(),
+                                           [&](const Grab& g) { return g.identifier == identifier; });
+            if (grab == _grabs.end() || !grab->repeats.releaseEndedThePress(time)) return;
+            if (_listener) _listener->onHotKeyEvent(HotKeyEvent{HotKeyEvent::Kind::keyUp, identifier});
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+  if (key->event != _root) return false;
   const auto ignored = static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | _numLockMask);
   const auto held = static_cast<std::uint16_t>(key->state & 0xff & ~ignored);
-  for (const Grab& grab : _grabs) {
+  for (Grab& grab : _grabs) {
     if (grab.keycode != key->detail || grab.modifiers != held) continue;
-    const HotKeyEvent hotKeyEvent{type == XCB_KEY_PRESS ? HotKeyEvent::Kind::keyDown : HotKeyEvent::Kind::keyUp,
-                                  grab.identifier};
+    // A held key repeats every few tens of milliseconds; only the first
+    // press of it is the user's.
+    if (!grab.repeats.press(key->time)) break;
+    const HotKeyEvent hotKeyEvent{HotKeyEvent::Kind::keyDown, grab.identifier};
     // Reported from the event loop, not from inside Qt's event dispatch,
     // so the listener may show and hide windows freely.
     QMetaObject::invokeMethod(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/desktop/hotkey_service.h"
+#include "platform/desktop/key_repeat.h"
 
 struct xcb_connection_t;
 
@@ -33,6 +34,7 @@ class X11HotKeyService final : public QObject, public HotKeyService, public QAbs
     QString identifier;
     std::uint8_t keycode;
     std::uint16_t modifiers;
+    KeyRepeatFilter repeats;
   };
 
   void ungrab(const Grab& grab);
