@@ -4,23 +4,30 @@
 #include <QCursor>
 #include <QIcon>
 #include <QImageReader>
+#include <QMenu>
+#include <QSystemTrayIcon>
 
 #include <algorithm>
 
 namespace orvanta {
 
-QtTrayService::QtTrayService() {
+struct QtTrayService::Parts {
+  QSystemTrayIcon icon;
+  std::unique_ptr<QMenu> menu;
+};
+
+QtTrayService::QtTrayService() : _parts(std::make_unique<Parts>()) {
   // Qt's XEmbed icon reports both buttons as they go down; a
   // StatusNotifierItem host reports them when its own click completes.
-  connect(&_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+  connect(&_parts->icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) notify(TrayEvent{TrayEvent::Kind::mouseDown});
     if (reason == QSystemTrayIcon::Context) notify(TrayEvent{TrayEvent::Kind::rightMouseDown});
   });
 }
 
 QtTrayService::~QtTrayService() {
-  _icon.hide();
-  _icon.setContextMenu(nullptr);
+  _parts->icon.hide();
+  _parts->icon.setContextMenu(nullptr);
 }
 
 void QtTrayService::addListener(TrayListener& listener) {
@@ -43,13 +50,13 @@ QCoro::Task<> QtTrayService::setIcon(const QString& absolutePath) {
   if (!reader.canRead()) throw TrayFailure("unreadable tray icon: " + absolutePath.toStdString());
   const QIcon icon(absolutePath);
   if (icon.availableSizes().isEmpty()) throw TrayFailure("empty tray icon: " + absolutePath.toStdString());
-  _icon.setIcon(icon);
-  _icon.show();
+  _parts->icon.setIcon(icon);
+  _parts->icon.show();
   co_return;
 }
 
 QCoro::Task<> QtTrayService::setToolTip(const QString& text) {
-  _icon.setToolTip(text);
+  _parts->icon.setToolTip(text);
   co_return;
 }
 
@@ -68,18 +75,19 @@ QCoro::Task<> QtTrayService::setContextMenu(const std::vector<TrayMenuItem>& ite
   }
   // Handing the menu to the icon lets a StatusNotifierItem host show it;
   // the XEmbed icon opens it itself on the button press.
-  _icon.setContextMenu(menu.get());
-  _menu = std::move(menu);
+  _parts->icon.setContextMenu(menu.get());
+  _parts->menu = std::move(menu);
   co_return;
 }
 
 QCoro::Task<> QtTrayService::popUpContextMenu() {
-  if (_menu && !_menu->isVisible()) _menu->popup(QCursor::pos());
+  QMenu* menu = _parts->menu.get();
+  if (menu && !menu->isVisible()) menu->popup(QCursor::pos());
   co_return;
 }
 
 QCoro::Task<> QtTrayService::destroy() {
-  _icon.hide();
+  _parts->icon.hide();
   co_return;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QMenu>
 #include <QObject>
-#include <QSystemTrayIcon>
 
 #include <memory>
 #include <vector>
@@ -32,8 +30,9 @@ class QtTrayService final : public QObject, public TrayService {
  private:
   void notify(const TrayEvent& event);
 
-  QSystemTrayIcon _icon;
-  std::unique_ptr<QMenu> _menu;
+  // The icon and its menu, Qt Widgets types kept out of this header.
+  struct Parts;
+  std::unique_ptr<Parts> _parts;
   std::vector<TrayListener*> _listeners;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -101,6 +102,8 @@ X11WindowService::X11WindowService() {
 }
 
 X11WindowService::~X11WindowService() { delete _widget; }
+
+QWidget* X11WindowService::widget() const { return _widget; }
 
 void X11WindowService::addListener(WindowListener& listener) {
   if (std::find(_listeners.begin(), _listeners.end(), &listener) == _listeners.end()) _listeners.push_back(&listener);

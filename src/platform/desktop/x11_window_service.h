@@ -2,11 +2,14 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <vector>
 
 #include "platform/desktop/window_service.h"
+
+// The one Qt Widgets type the desktop services show outside: the window the
+// panel is mounted into.
+class QWidget;
 
 namespace orvanta {
 
@@ -22,7 +25,7 @@ class X11WindowService final : public QObject, public WindowService {
 
   // The top-level widget the user interface is mounted into; null once the
   // window is destroyed.
-  QWidget* widget() const { return _widget; }
+  QWidget* widget() const;
 
   void addListener(WindowListener& listener) override;
   void removeListener(WindowListener& listener) override;
