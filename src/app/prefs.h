@@ -2,8 +2,9 @@
 
 #include <memory>
 
+#include "domain/failures.h"
 #include "platform/preferences/preference_store.h"
-#include "platform/providers/provider_container.h"
+#include "platform/providers/provider.h"
 
 namespace orvanta {
 

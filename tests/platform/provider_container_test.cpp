@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
+#include "domain/failures.h"
+#include "platform/providers/future_provider.h"
+#include "platform/providers/notifier_provider.h"
+#include "platform/providers/provider.h"
+#include "platform/providers/retry_policy.h"
 #include "platform/scheduling/virtual_scheduler.h"
 
 using namespace std::chrono_literals;

@@ -10,7 +10,7 @@
 
 #include "domain/entities/rate.h"
 #include "domain/repositories/rates_repository.h"
-#include "platform/providers/failures.h"
+#include "domain/failures.h"
 
 namespace orvanta {
 

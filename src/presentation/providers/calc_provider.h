@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/providers/provider_container.h"
+#include "platform/providers/notifier_provider.h"
 
 namespace orvanta {
 

@@ -4,7 +4,8 @@
 
 #include "domain/entities/rates_snapshot.h"
 #include "domain/repositories/rates_repository.h"
-#include "platform/providers/provider_container.h"
+#include "platform/providers/future_provider.h"
+#include "platform/providers/provider.h"
 
 namespace orvanta {
 

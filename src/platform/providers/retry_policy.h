@@ -1,20 +1,18 @@
 #pragma once
 
+// How the provider container tells failures apart: what it retries, after
+// how long, and the failure it hands to the providers that depend on a
+// failed one.
+
 #include <chrono>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-namespace orvanta {
+#include "domain/failures.h"
 
-// A broken assumption of the program itself: a value of the wrong type, an
-// unimplemented path, a missing precondition. Never retried, since trying
-// again cannot mend it.
-class ProgramDefect : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
-};
+namespace orvanta {
 
 // A provider failed because a provider it uses failed. That provider has a
 // retry of its own; retrying the user as well would multiply the attempts.

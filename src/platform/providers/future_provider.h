@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/providers/async_value.h"
+#include "platform/providers/provider_base.h"
+#include "platform/providers/provider_container.h"
+#include "platform/providers/provider_element.h"
+
+namespace orvanta {
+
+namespace detail {
+
+template <class T>
+class FutureElement final : public Element {
+ public:
+  using Factory = std::function<QCoro::Task<T>(Ref&)>;
+
+  FutureElement(ProviderContainer& c, const ProviderBase& p, Factory factory)
+      : Element(c, p), _factory(std::move(factory)) {}
+
+  // Loading, a value or a failure, whoever asks.
+  const AsyncValue<T>& read(Access) const { return _state; }
+
+ protected:
+  void runFactory(Ref& ref) override {
+    const std::uint64_t attempt = ++_attempt;
+    if (!_state.isLoading()) _state = AsyncValue<T>::loading();
+    std::optional<QCoro::Task<T>> task;
+    try {
+      task.emplace(_factory(ref));
+    } catch (...) {
+      handleFailure(std::current_exception());
+      return;
+    }
+    // Not awaited: the attempt reports back through the element, if the
+    // container and this attempt are both still current by then.
+    settle(aliveToken(), this, attempt, std::move(*task));
+  }
+  void enterRetryPending(std::exception_ptr failure) override { _state = AsyncValue<T>::loading(std::move(failure)); }
+  void enterFailed(std::exception_ptr failure) override { _state = AsyncValue<T>::failure(std::move(failure)); }
+
+ private:
+  static QCoro::Task<void> settle(std::weak_ptr<void> alive, FutureElement* self, std::uint64_t attempt,
+                                  QCoro::Task<T> task) {
+    std::optional<T> value;
+    std::exception_ptr failure;
+    try {
+      value.emplace(co_await task);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (alive.expired() || self->isDisposed() || self->_attempt != attempt) co_return;
+    if (value) {
+      self->_state = AsyncValue<T>::data(std::move(*value));
+      self->notifyChanged();
+    } else {
+      self->handleFailure(failure);
+    }
+  }
+
+  Factory _factory;
+  AsyncValue<T> _state = AsyncValue<T>::loading();
+  std::uint64_t _attempt = 0;
+};
+
+}  // namespace detail
+
+// A provider whose value arrives later: loading, then a value or a failure.
+// A failed attempt is retried under the container's policy, staying
+// loading meanwhile.
+template <class T>
+class FutureProvider final : public ProviderOf<detail::FutureElement<T>, std::function<QCoro::Task<T>(Ref&)>> {
+ public:
+  using ProviderOf<detail::FutureElement<T>, std::function<QCoro::Task<T>(Ref&)>>::ProviderOf;
+};
+
+}  // namespace orvanta

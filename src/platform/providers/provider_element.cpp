@@ -1,0 +1,103 @@
+#include "platform/providers/provider_element.h"
+
+#include <algorithm>
+
+#include "platform/providers/provider_container.h"
+
+namespace orvanta {
+
+namespace detail {
+
+Element::Element(ProviderContainer& container, const ProviderBase& provider)
+    : _container(container), _provider(provider) {}
+
+Element::~Element() = default;
+
+std::weak_ptr<void> Element::aliveToken() const { return _container.aliveToken(); }
+
+void Element::ensureBuilt() {
+  if (_built) return;
+  _built = true;
+  build();
+}
+
+void Element::build() {
+  _building = true;
+  runFactory(_ref);
+  _building = false;
+}
+
+void Element::rebuild() {
+  if (_disposed) return;
+  runDisposers();
+  build();
+  notifyChanged();
+}
+
+void Element::runDisposers() {
+  auto disposers = std::exchange(_disposers, {});
+  for (auto& action : disposers) action();
+}
+
+void Element::dispose() {
+  if (_disposed) return;
+  _disposed = true;
+  if (_retryTimer) _container.scheduler().cancel(*_retryTimer);
+  _retryTimer.reset();
+  _listeners.clear();
+  runDisposers();
+}
+
+std::uint64_t Element::addListener(std::function<void()> listener) {
+  const auto id = _nextListener++;
+  _listeners.emplace(id, std::move(listener));
+  return id;
+}
+
+void Element::removeListener(std::uint64_t id) { _listeners.erase(id); }
+
+void Element::addDependent(Element& dependent) {
+  if (std::find(_dependents.begin(), _dependents.end(), &dependent) == _dependents.end())
+    _dependents.push_back(&dependent);
+}
+
+void Element::notifyChanged() {
+  // A change during a build is announced once the build is over (rebuild).
+  if (_disposed || _building) return;
+  // Copies: a listener or a dependent may subscribe or unsubscribe meanwhile.
+  auto dependents = _dependents;
+  for (Element* dependent : dependents) dependent->rebuild();
+  std::vector<std::uint64_t> ids;
+  ids.reserve(_listeners.size());
+  for (const auto& [id, listener] : _listeners) ids.push_back(id);
+  for (auto id : ids) {
+    if (_disposed) return;
+    if (auto it = _listeners.find(id); it != _listeners.end()) {
+      auto listener = it->second;
+      listener();
+    }
+  }
+}
+
+void Element::handleFailure(std::exception_ptr failure) {
+  const auto delay = RetryPolicy::isRetryable(failure) ? RetryPolicy::delayFor(_retryCount) : std::nullopt;
+  if (!delay) {
+    enterFailed(std::move(failure));
+    notifyChanged();
+    return;
+  }
+  ++_retryCount;
+  enterRetryPending(std::move(failure));
+  _retryTimer = _container.scheduler().schedule(*delay, [this, alive = aliveToken()] {
+    if (alive.expired()) return;
+    _retryTimer.reset();
+    rebuild();
+  });
+  notifyChanged();
+}
+
+}  // namespace detail
+
+void Ref::onDispose(std::function<void()> action) { _self.addDisposer(std::move(action)); }
+
+}  // namespace orvanta

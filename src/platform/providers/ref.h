@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+
+namespace orvanta {
+
+namespace detail {
+
+// Who asks for a value: a failed provider reads as a DependencyFailure to
+// other providers and as its own failure to everyone else.
+enum class Access { fromProvider, fromOutside };
+
+class Element;
+
+}  // namespace detail
+
+// Handed to every factory: the way to reach other providers and to register
+// what must happen when this provider is torn down or computed again. Its
+// templates are defined in provider_container.h.
+class Ref {
+ public:
+  explicit Ref(detail::Element& self) : _self(self) {}
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+
+  // The provider's value; this provider is computed again when it changes.
+  template <class P>
+  decltype(auto) watch(const P& provider);
+  // The provider's current value, without watching it.
+  template <class P>
+  decltype(auto) read(const P& provider);
+  // Runs when this provider is disposed or about to be computed again.
+  void onDispose(std::function<void()> action);
+
+ private:
+  detail::Element& _self;
+};
+
+}  // namespace orvanta
