@@ -5,6 +5,7 @@
 #include <array>
 
 #include "async_test_support.h"
+#include "data/repositories/rate_reading.h"
 #include "data/repositories/remote_rates_repository.h"
 #include "loopback.h"
 #include "platform/scheduling/virtual_scheduler.h"
@@ -14,7 +15,6 @@ using namespace std::chrono_literals;
 
 namespace orvanta::testing {
 namespace {
-
 
 // The real client and providers, with the repository pointed at loopback
 // and retries in virtual time.

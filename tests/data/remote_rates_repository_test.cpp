@@ -4,27 +4,17 @@
 
 #include <algorithm>
 #include <array>
-#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "async_test_support.h"
+#include "data/repositories/rate_reading.h"
 #include "loopback.h"
 #include "rate_sources.h"
+#include "rate_table_printer.h"
 
 using namespace std::chrono_literals;
-
-namespace orvanta {
-
-void PrintTo(const RateTable& table, std::ostream* os) {
-  *os << "{";
-  for (const auto& [code, rate] : table.entries())
-    *os << " " << code << ": " << rate.ask << "/" << rate.bid << "/" << rate.mid;
-  *os << " }";
-}
-
-}  // namespace orvanta
 
 namespace orvanta::testing {
 namespace {
@@ -69,11 +59,6 @@ RateTable without(const std::vector<std::string>& codes, RateTable from = fullTa
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) t.set(code, rate);
   }
   return t;
-}
-
-RateTable replacing(const std::string& code, Rate rate, RateTable from = fullTable()) {
-  from.set(code, rate);
-  return from;
 }
 
 // Where one row's sources live: routes under the row's own prefix on the
@@ -178,16 +163,6 @@ std::vector<SourceFault> sourceFaults() {
   };
 }
 
-Row officialWithUsd(std::string name, QByteArray usd, RateTable expected) {
-  return {std::move(name), [usd](RowSetup& s) { s.routes[0] = FixtureRoute::json(officialList(usd)); },
-          yields(std::move(expected))};
-}
-
-Row sourceAnswers(std::string name, int source, QByteArray body, RateTable expected) {
-  return {std::move(name), [source, body](RowSetup& s) { s.routes[source] = FixtureRoute::json(body); },
-          yields(std::move(expected))};
-}
-
 std::vector<Row> hostileRows() {
   std::vector<Row> rows;
   rows.push_back({"AllFourAnswer", [](RowSetup&) {}, yields(fullTable())});
@@ -199,63 +174,13 @@ std::vector<Row> hostileRows() {
     }
   }
 
-  // The official list.
-  rows.push_back(officialWithUsd("PromedioAsString", R"({"fuente":"oficial","moneda":"USD","promedio":"36.5"})",
-                                 fullTable()));
-  rows.push_back(officialWithUsd("PromedioWithCommaDecimal",
-                                 R"({"fuente":"oficial","moneda":"USD","promedio":"36,5"})", without({"BCV"})));
-  rows.push_back(officialWithUsd("PromedioWithSpacesAround",
-                                 R"({"fuente":"oficial","moneda":"USD","promedio":" 36.5 "})", fullTable()));
-  rows.push_back(officialWithUsd("PromedioNull", R"({"fuente":"oficial","moneda":"USD","promedio":null})",
-                                 without({"BCV"})));
-  rows.push_back(officialWithUsd("PromedioMissing", R"({"fuente":"oficial","moneda":"USD"})", without({"BCV"})));
-  rows.push_back(officialWithUsd("NegativePromedioKeptAsIs", R"({"fuente":"oficial","moneda":"USD","promedio":-1})",
-                                 replacing("BCV", {-1, -1, -1})));
-  rows.push_back(officialWithUsd("FuenteCapitalised", R"({"fuente":"Oficial","moneda":"USD","promedio":36.5})",
-                                 without({"BCV"})));
-  rows.push_back(officialWithUsd("MonedaLowerCase", R"({"fuente":"oficial","moneda":"usd","promedio":36.5})",
-                                 without({"BCV"})));
-  rows.push_back(officialWithUsd("MonedaNull", R"({"fuente":"oficial","moneda":null,"promedio":36.5})",
-                                 without({"BCV"})));
-  rows.push_back(officialWithUsd("MonedaMissing", R"({"fuente":"oficial","promedio":36.5})", without({"BCV"})));
-  rows.push_back(officialWithUsd("MonedaOfAnUnreadEntryIsNotChecked",
-                                 usdEntry + R"(,{"fuente":"paralelo","moneda":840,"promedio":1})", fullTable()));
-  rows.push_back(officialWithUsd("ElementsThatAreNotObjectsAreSkipped", R"(1,"USD",null,[],)" + usdEntry,
-                                 fullTable()));
-  {
-    RateTable expected = fullTable();
-    expected.set("BCV", {37, 37, 37});
-    rows.push_back(sourceAnswers("LastOfDuplicateOficialWinsAndKeepsItsPlace", 0,
-                                 "[" + usdEntry + "," + eurEntry + R"(,{"fuente":"oficial","moneda":"USD","promedio":37}])",
-                                 expected));
-  }
-  {
-    // The snapshot follows the list's order; the other sources come after.
-    RateTable ordered;
-    ordered.set("EUR", {39.1, 39.1, 39.1});
-    ordered.set("BCV", {36.5, 36.5, 36.5});
-    const RateTable rest = without({"BCV", "EUR"});
-    for (const auto& [code, rate] : rest.entries()) ordered.set(code, rate);
-    rows.push_back(sourceAnswers("ListOrderIsKept", 0, "[" + eurEntry + "," + usdEntry + "]", ordered));
-  }
-  rows.push_back(sourceAnswers("OfficialObjectInsteadOfArray", 0, usdEntry, without({"BCV", "EUR"})));
+  // What a source's JSON gives is read apart (rate_reading_test.cpp); here,
+  // only that a wrong type fails the whole fetch.
   rows.push_back({"MonedaOfAWrongTypeFailsTheFetch",
                   [](RowSetup& s) {
                     s.routes[0] = FixtureRoute::json(officialList(R"({"fuente":"oficial","moneda":840,"promedio":36.5})"));
                   },
                   failsWith<TypeFault>()});
-  rows.push_back({"MonedaAsObjectFailsTheFetch",
-                  [](RowSetup& s) {
-                    s.routes[0] = FixtureRoute::json(officialList(R"({"fuente":"oficial","moneda":{"c":"USD"}})"));
-                  },
-                  failsWith<TypeFault>()});
-
-  // The single objects.
-  rows.push_back(sourceAnswers("ParaleloPromedioUnreadable", 1, R"({"promedio":"n/d"})", without({"MON"})));
-  rows.push_back(sourceAnswers("ParaleloArrayInsteadOfObject", 1, "[" + paraleloEntry + "]", without({"MON"})));
-  rows.push_back(sourceAnswers("UsdtAskZero", 2, R"({"ask":0,"bid":41})", replacing("USDT", {41, 41, 41})));
-  rows.push_back(sourceAnswers("EthEmptyObjectStillARate", 3, "{}", replacing("ETH", {0, 0, 0})));
-  rows.push_back(sourceAnswers("EthNumberInsteadOfObject", 3, "42", without({"ETH"})));
 
   // Whole-fetch outcomes.
   rows.push_back({"AllFourMissingIsAnEmptySnapshot",

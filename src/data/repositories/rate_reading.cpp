@@ -1,0 +1,141 @@
+#include "data/repositories/rate_reading.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace orvanta {
+
+using nlohmann::json;
+
+namespace {
+
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// [+-]? ( digits ( "." digits* )? | "." digits ) ( [eE] [+-]? digits )?
+bool isDecimalLiteral(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t intDigits = 0, fracDigits = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++intDigits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++fracDigits;
+  }
+  if (intDigits == 0 && fracDigits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == s.size();
+}
+
+// strtod in the C locale: Qt sets the process locale from the
+// environment, where the decimal separator may well be a comma.
+double parseValidatedDecimal(const std::string& s) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return strtod_l(s.c_str(), nullptr, cLocale);
+}
+
+// Parses the text in full; nothing when it is not JSON.
+std::optional<json> parseJson(std::string_view text) {
+  // No exceptions: a parse error of any kind reads as no value.
+  json value = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+const json* member(const json& object, const char* key) {
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// A JSON number gives its value, a string the number it holds; anything
+// else, absence included, gives nothing.
+std::optional<double> numberAt(const json* value) {
+  if (!value) return std::nullopt;
+  if (value->is_number()) return value->get<double>();
+  if (value->is_string()) return readNumberText(value->get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+Rate flatRate(double value) { return Rate{value, value, value}; }
+
+}  // namespace
+
+std::optional<double> readNumberText(std::string_view text) {
+  while (!text.empty() && isAsciiSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isAsciiSpace(text.back())) text.remove_suffix(1);
+  std::string_view unsigned_ = text;
+  bool negative = false;
+  if (!unsigned_.empty() && (unsigned_.front() == '+' || unsigned_.front() == '-')) {
+    negative = unsigned_.front() == '-';
+    unsigned_.remove_prefix(1);
+  }
+  if (unsigned_ == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (unsigned_ == "Infinity")
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  if (!isDecimalLiteral(text)) return std::nullopt;
+  return parseValidatedDecimal(std::string(text));
+}
+
+RateTable readOfficialRates(std::string_view body) {
+  RateTable rates;
+  const auto list = parseJson(body);
+  if (!list || !list->is_array()) return rates;
+  for (const json& entry : *list) {
+    if (!entry.is_object()) continue;
+    const json* fuente = member(entry, "fuente");
+    if (!fuente || !fuente->is_string() || fuente->get_ref<const std::string&>() != "oficial") continue;
+    const json* moneda = member(entry, "moneda");
+    if (moneda && !moneda->is_string() && !moneda->is_null())
+      throw TypeFault("\"moneda\" of an official rate is neither a string nor null");
+    const auto promedio = numberAt(member(entry, "promedio"));
+    if (!promedio || !moneda || !moneda->is_string()) continue;
+    const auto& code = moneda->get_ref<const std::string&>();
+    if (code == "USD") {
+      rates.set("BCV", flatRate(*promedio));
+    } else if (code == "EUR") {
+      rates.set("EUR", flatRate(*promedio));
+    }
+  }
+  return rates;
+}
+
+RateTable readParaleloRate(std::string_view body) {
+  RateTable rates;
+  const auto object = parseJson(body);
+  if (!object || !object->is_object()) return rates;
+  if (const auto promedio = numberAt(member(*object, "promedio"))) rates.set("MON", flatRate(*promedio));
+  return rates;
+}
+
+RateTable readP2pRate(std::string_view body, std::string_view code) {
+  RateTable rates;
+  const auto price = parseJson(body);
+  if (!price || !price->is_object()) return rates;
+  const double a = numberAt(member(*price, "ask")).value_or(0.0);
+  const double b = numberAt(member(*price, "bid")).value_or(0.0);
+  // A comparison with NaN is false, so a NaN side gives way too.
+  const double ask = a > 0 ? a : b;
+  const double bid = b > 0 ? b : a;
+  double mid;
+  if (ask > 0 && bid > 0) {
+    mid = (ask + bid) / 2;
+  } else if (ask > 0) {
+    mid = ask;
+  } else {
+    mid = bid;
+  }
+  rates.set(code, Rate{ask, bid, mid});
+  return rates;
+}
+
+}  // namespace orvanta
