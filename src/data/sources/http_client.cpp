@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopedPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,10 +16,6 @@
 namespace orvanta {
 
 namespace {
-
-struct DeleteLater {
-  void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
 
 std::string lowerAscii(QByteArrayView name) {
   std::string out(name.begin(), name.end());
@@ -136,7 +133,7 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
   // when that one is reset: one broken source would take its sibling down.
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(_idleManager().get(request));
+  std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply(_idleManager().get(request));
   state->inFlight.emplace_back(reply.get());
 
   // One timer over the whole exchange: Qt's transfer time-out restarts on

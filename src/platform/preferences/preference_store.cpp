@@ -22,14 +22,6 @@ std::optional<T> lookup(const PreferenceStore::Values& values, std::string_view 
   return std::nullopt;
 }
 
-QFuture<bool> readyFuture(bool ok) {
-  QPromise<bool> promise;
-  promise.start();
-  promise.addResult(ok);
-  promise.finish();
-  return promise.future();
-}
-
 }  // namespace
 
 struct FilePreferenceStore::State {
@@ -151,13 +143,13 @@ std::optional<bool> MemoryPreferenceStore::readBool(std::string_view key) const 
 QFuture<bool> MemoryPreferenceStore::writeString(std::string_view key, std::string value) {
   _values.insert_or_assign(std::string(key), std::move(value));
   ++_writes;
-  return readyFuture(true);
+  return QtFuture::makeReadyFuture(true);
 }
 
 QFuture<bool> MemoryPreferenceStore::writeBool(std::string_view key, bool value) {
   _values.insert_or_assign(std::string(key), value);
   ++_writes;
-  return readyFuture(true);
+  return QtFuture::makeReadyFuture(true);
 }
 
 }  // namespace orvanta
