@@ -40,11 +40,20 @@ class Scanner {
     }
     return false;
   }
-  std::optional<std::string_view> token() {
+  std::optional<std::string> token() {
     const auto start = _i;
     while (_i < _s.size() && isTokenChar(_s[_i])) ++_i;
     if (_i == start) return std::nullopt;
-    return _s.substr(start, _i - start);
+    return std::string(_s.substr(start, _i - start));
+  }
+  // A token, then `separator`, white space allowed around both.
+  std::optional<std::string> tokenThen(char separator) {
+    skipSpace();
+    auto t = token();
+    skipSpace();
+    if (!t || !take(separator)) return std::nullopt;
+    skipSpace();
+    return t;
   }
   // DQUOTE *( qdtext / quoted-pair ) DQUOTE, unescaped.
   std::optional<std::string> quoted() {
@@ -161,36 +170,18 @@ std::optional<std::string> MediaType::parameter(std::string_view name) const {
 
 std::optional<MediaType> parseMediaType(std::string_view value) {
   Scanner in(value);
-  MediaType media;
-  in.skipSpace();
-  auto type = in.token();
+  const auto type = in.tokenThen('/');
   if (!type) return std::nullopt;
-  in.skipSpace();
-  if (!in.take('/')) return std::nullopt;
-  in.skipSpace();
-  auto subtype = in.token();
+  const auto subtype = in.token();
   if (!subtype) return std::nullopt;
-  media.type = lowered(*type);
-  media.subtype = lowered(*subtype);
+  MediaType media{lowered(*type), lowered(*subtype), {}};
   in.skipSpace();
   while (in.take(';')) {
-    in.skipSpace();
-    auto name = in.token();
+    const auto name = in.tokenThen('=');
     if (!name) return std::nullopt;
-    in.skipSpace();
-    if (!in.take('=')) return std::nullopt;
-    in.skipSpace();
-    std::string parameterValue;
-    if (in.peek('"')) {
-      auto q = in.quoted();
-      if (!q) return std::nullopt;
-      parameterValue = *std::move(q);
-    } else {
-      auto t = in.token();
-      if (!t) return std::nullopt;
-      parameterValue = std::string(*t);
-    }
-    media.parameters.emplace_back(lowered(*name), std::move(parameterValue));
+    auto parameterValue = in.peek('"') ? in.quoted() : in.token();
+    if (!parameterValue) return std::nullopt;
+    media.parameters.emplace_back(lowered(*name), *std::move(parameterValue));
     in.skipSpace();
   }
   if (!in.done()) return std::nullopt;

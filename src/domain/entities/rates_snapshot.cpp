@@ -1,43 +1,6 @@
 #include "domain/entities/rates_snapshot.h"
 
-#include <algorithm>
-
 namespace orvanta {
-
-namespace {
-
-template <class Entries>
-auto findIn(Entries& entries, std::string_view code) {
-  return std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == code; });
-}
-
-}  // namespace
-
-void RateMap::set(std::string_view code, double bsPerUnit) {
-  if (auto it = findIn(_entries, code); it != _entries.end()) {
-    it->second = bsPerUnit;
-  } else {
-    _entries.emplace_back(std::string(code), bsPerUnit);
-  }
-}
-
-const double* RateMap::find(std::string_view code) const {
-  auto it = findIn(_entries, code);
-  return it == _entries.end() ? nullptr : &it->second;
-}
-
-void RateTable::set(std::string_view code, const Rate& rate) {
-  if (auto it = findIn(_entries, code); it != _entries.end()) {
-    it->second = rate;
-  } else {
-    _entries.emplace_back(std::string(code), rate);
-  }
-}
-
-const Rate* RateTable::find(std::string_view code) const {
-  auto it = findIn(_entries, code);
-  return it == _entries.end() ? nullptr : &it->second;
-}
 
 RatesSnapshot::RatesSnapshot(RateTable rates) : _rates(std::move(rates)) {}
 

@@ -9,43 +9,45 @@
 
 namespace orvanta {
 
-// Currency code to bolívares per unit, with "BS" always mapped to 1.
-// A small insertion-ordered map: it never holds more than six entries,
-// where a linear scan beats any hashing.
-class RateMap {
+// Currency code to a value, in insertion order; setting an existing code
+// replaces its value and keeps its place. A small vector: it never holds
+// more than six entries, where a linear scan beats any hashing.
+template <class V>
+class CodeMap {
  public:
-  using Entry = std::pair<std::string, double>;
+  using Entry = std::pair<std::string, V>;
 
-  void set(std::string_view code, double bsPerUnit);
-  const double* find(std::string_view code) const;
+  void set(std::string_view code, const V& value) {
+    for (auto& entry : _entries) {
+      if (entry.first == code) {
+        entry.second = value;
+        return;
+      }
+    }
+    _entries.emplace_back(std::string(code), value);
+  }
+  const V* find(std::string_view code) const {
+    for (const auto& entry : _entries) {
+      if (entry.first == code) return &entry.second;
+    }
+    return nullptr;
+  }
   bool contains(std::string_view code) const { return find(code) != nullptr; }
   void reserve(std::size_t count) { _entries.reserve(count); }
-  std::size_t size() const { return _entries.size(); }
-  const std::vector<Entry>& entries() const { return _entries; }
-
-  friend bool operator==(const RateMap&, const RateMap&) = default;
-
- private:
-  std::vector<Entry> _entries;
-};
-
-// Code to Rate in insertion order; setting an existing code replaces its
-// rate and keeps its place.
-class RateTable {
- public:
-  using Entry = std::pair<std::string, Rate>;
-
-  void set(std::string_view code, const Rate& rate);
-  const Rate* find(std::string_view code) const;
   std::size_t size() const { return _entries.size(); }
   bool empty() const { return _entries.empty(); }
   const std::vector<Entry>& entries() const { return _entries; }
 
-  friend bool operator==(const RateTable&, const RateTable&) = default;
+  friend bool operator==(const CodeMap&, const CodeMap&) = default;
 
  private:
   std::vector<Entry> _entries;
 };
+
+// Code to bolívares per unit, "BS" mapped to 1 (see asRateMap).
+using RateMap = CodeMap<double>;
+// Code to the source's Rate.
+using RateTable = CodeMap<Rate>;
 
 // The rates fetched at one time. Immutable once built; never holds "BS".
 class RatesSnapshot {
