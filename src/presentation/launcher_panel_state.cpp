@@ -16,7 +16,7 @@
 #include "presentation/launcher_panel.h"
 #include "presentation/panel_sections.h"
 #include "presentation/providers/calc_provider.h"
-#include "presentation/providers/rates_provider.h"
+#include "presentation/providers/live_rates_provider.h"
 #include "presentation/theme/panel_style.h"
 #include "presentation/theme/qt_theme.h"
 #include "presentation/widgets/base_selector.h"
@@ -74,7 +74,7 @@ LauncherPanelState::LauncherPanelState(LauncherPanel& panel, const PanelStyle& s
 void LauncherPanelState::listenToRates() {
   if (_listeningToRates) return;
   _listeningToRates = true;
-  _ratesSubscription = _container.listen(ratesProvider, [this] { draw(); });
+  _ratesSubscription = _container.listen(liveRatesProvider, [this] { draw(); });
   draw();
 }
 
@@ -163,7 +163,7 @@ void LauncherPanelState::draw() {
   static const RatesValue notYetRequested = RatesValue::loading();
   const CalcState& calc = _container.read(calcProvider);
   // Reading the rates would start their fetch.
-  const RatesValue& rates = _listeningToRates ? _container.read(ratesProvider) : notYetRequested;
+  const RatesValue& rates = _listeningToRates ? _container.read(liveRatesProvider) : notYetRequested;
   _card(calc, currencyOf(calc.baseCode), rates);
 }
 
@@ -290,6 +290,10 @@ void LauncherPanelState::run(const KeyCommand& command) {
 }
 
 bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
+  // Every way of summoning the panel shows its window, and the panel with it.
+  if (event->type() == QEvent::Show && watched == &_panel && _listeningToRates) {
+    _container.notifier(liveRatesProvider).panelShown();
+  }
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
     return QObject::eventFilter(watched, event);
   }

@@ -85,6 +85,7 @@ setup_network() {
 
   "$E2E_FIXTURE_SERVER" --listen 127.0.0.1:443 --cert "$pki/leaf.pem" --key "$pki/leaf.key" \
     --routes "$E2E_ROUTES" >"$WORK/fixture.log" 2>&1 &
+  FIXTURE_PID=$!
   _pids+=($!)
   wait_until 10 "the fixture server" grep -q "listening on" "$WORK/fixture.log"
 }
@@ -250,4 +251,19 @@ watch_map_state() {
 # How many times the recorded window went from shown to hidden or back.
 map_state_changes() {
   grep -oE '^(MapNotify|UnmapNotify)' "$1" | uniq | wc -l
+}
+
+# Replaces the fixture server with one serving another route file; its
+# requests go to a log of their own, returned in FIXTURE_LOG.
+FIXTURE_LOG=
+restart_fixture_server() {
+  local routes=$1 name=${2:-fixture-2}
+  kill "$FIXTURE_PID" 2>/dev/null || true
+  wait_until 10 "the old fixture server gone" bash -c '! kill -0 "$1" 2>/dev/null' _ "$FIXTURE_PID"
+  FIXTURE_LOG=$WORK/$name.log
+  "$E2E_FIXTURE_SERVER" --listen 127.0.0.1:443 --cert "$WORK/pki/leaf.pem" --key "$WORK/pki/leaf.key" \
+    --routes "$routes" >"$FIXTURE_LOG" 2>&1 &
+  FIXTURE_PID=$!
+  _pids+=($!)
+  wait_until 10 "the new fixture server" grep -q "listening on" "$FIXTURE_LOG"
 }

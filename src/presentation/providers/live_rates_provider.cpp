@@ -1,0 +1,57 @@
+#include "presentation/providers/live_rates_provider.h"
+
+#include "domain/repositories/rates_repository.h"
+#include "presentation/providers/rates_provider.h"
+
+namespace orvanta {
+
+LiveRatesNotifier::~LiveRatesNotifier() = default;
+
+RatesFreshness::Time LiveRatesNotifier::_now() {
+  return ref().read(ratesClockProvider)();
+}
+
+AsyncValue<RatesSnapshot> LiveRatesNotifier::build() {
+  // Built again whenever the first fetch changes; it settles once.
+  AsyncValue<RatesSnapshot> first = ref().watch(ratesProvider);
+  if (first.isLoading()) return first;
+  const auto fetched = first.value() ? std::optional<RatesSnapshot>(*first.value()) : std::nullopt;
+  _freshness = RatesFreshness{}.afterFetch(fetched, _now());
+  return first;
+}
+
+void LiveRatesNotifier::panelShown() {
+  if (_refreshing || state().isLoading()) return;
+  if (!_freshness.refreshDue(_now())) return;
+  _refreshing = true;
+  // Not awaited: it reports back through _settle while the notifier lives.
+  _refresh(this, _alive, ref().read(ratesRepositoryProvider));
+}
+
+QCoro::Task<> LiveRatesNotifier::_refresh(LiveRatesNotifier* self, std::weak_ptr<int> alive,
+                                          std::shared_ptr<RatesRepository> repository) {
+  std::optional<RatesSnapshot> fetched;
+  try {
+    fetched = co_await repository->fetchLatest();
+  } catch (...) {
+    // A failed refresh leaves what is on screen; the next show tries again.
+  }
+  if (alive.expired()) co_return;
+  self->_settle(fetched);
+}
+
+void LiveRatesNotifier::_settle(const std::optional<RatesSnapshot>& fetched) {
+  _refreshing = false;
+  _freshness = _freshness.afterFetch(fetched, _now());
+  // A first fetch that failed for good stays failed until one succeeds.
+  if (!fetched && state().hasFailed()) return;
+  setState(AsyncValue<RatesSnapshot>::data(_freshness.snapshot()));
+}
+
+const Provider<std::function<RatesFreshness::Time()>> ratesClockProvider{
+    "ratesClockProvider", [](Ref&) -> std::function<RatesFreshness::Time()> { return &RatesFreshness::Clock::now; }};
+
+const NotifierProvider<LiveRatesNotifier, AsyncValue<RatesSnapshot>> liveRatesProvider{
+    "liveRatesProvider", [] { return std::make_unique<LiveRatesNotifier>(); }};
+
+}  // namespace orvanta

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "domain/entities/rates_snapshot.h"
+#include "domain/repositories/rates_repository.h"
+#include "platform/providers/async_value.h"
+#include "platform/providers/notifier_provider.h"
+#include "platform/providers/provider.h"
+#include "presentation/providers/rates_freshness.h"
+
+namespace orvanta {
+
+// The rates the panel shows: the first fetch as it goes (loading, retries,
+// value or failure), then kept up to date by a fetch in the background
+// whenever the panel is shown and they have gone stale. A refresh never
+// shows loading again: what is on screen stays until the new rates arrive.
+class LiveRatesNotifier : public Notifier<AsyncValue<RatesSnapshot>> {
+ public:
+  ~LiveRatesNotifier() override;
+
+  AsyncValue<RatesSnapshot> build() override;
+
+  // The panel came on screen: fetch again if no fetch is out and the rates
+  // are stale. Nothing else starts a fetch, so a hidden panel costs nothing.
+  void panelShown();
+
+  bool isRefreshing() const { return _refreshing; }
+
+ private:
+  static QCoro::Task<> _refresh(LiveRatesNotifier* self, std::weak_ptr<int> alive,
+                                std::shared_ptr<RatesRepository> repository);
+  void _settle(const std::optional<RatesSnapshot>& fetched);
+  RatesFreshness::Time _now();
+
+  RatesFreshness _freshness;
+  bool _refreshing = false;
+  // Lets a refresh that outlives the notifier see that it is gone.
+  std::shared_ptr<int> _alive = std::make_shared<int>(0);
+};
+
+// The clock the refresh rules read; tests put their own.
+extern const Provider<std::function<RatesFreshness::Time()>> ratesClockProvider;
+
+extern const NotifierProvider<LiveRatesNotifier, AsyncValue<RatesSnapshot>> liveRatesProvider;
+
+}  // namespace orvanta
