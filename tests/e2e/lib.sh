@@ -91,8 +91,11 @@ setup_network() {
 }
 
 # Starts Xvfb (1920 × 1080, on a display it picks), openbox and a tray host
-# whose 40 px strut at the bottom leaves a 1920 × 1040 work area.
+# whose 40 px strut at the bottom (or at the `top`, if asked) leaves a
+# 1920 × 1040 work area.
 setup_desktop() {
+  local edge=${1:-bottom} workarea="0, 0, 1920, 1040"
+  [[ $edge == top ]] && workarea="0, 40, 1920, 1040"
   Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   _pids+=($!)
   wait_until 10 "Xvfb" grep -q '[0-9]' "$WORK/display"
@@ -105,11 +108,11 @@ setup_desktop() {
   # ready to manage windows; on a busy machine that can take seconds.
   wait_until 60 "openbox" bash -c 'xprop -root _NET_WORKAREA | grep -q "1920, 1080"'
 
-  trayer --edge bottom --align right --widthtype pixel --width 160 --height 40 --heighttype pixel \
+  trayer --edge "$edge" --align right --widthtype pixel --width 160 --height 40 --heighttype pixel \
     --SetDockType true --SetPartialStrut true --expand false --transparent false --tint 0x2a2a2e \
     >"$WORK/trayer.log" 2>&1 &
   _pids+=($!)
-  wait_until 30 "the tray host's work area" bash -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1920, 1040"'
+  wait_until 30 "the tray host's work area" bash -c 'xprop -root _NET_WORKAREA | grep -q "$1"' _ "$workarea"
 }
 
 ORVANTA_PID=
