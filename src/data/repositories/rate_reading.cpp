@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "data/repositories/json_reader.h"
 
 namespace orvanta {
 
@@ -44,14 +45,6 @@ double parseValidatedDecimal(const std::string& s) {
   return strtod_l(s.c_str(), nullptr, cLocale);
 }
 
-// Parses the text in full; nothing when it is not JSON.
-std::optional<json> parseJson(std::string_view text) {
-  // No exceptions: a parse error of any kind reads as no value.
-  json value = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
-}
-
 const json* member(const json& object, const char* key) {
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
@@ -88,7 +81,7 @@ std::optional<double> readNumberText(std::string_view text) {
 
 RateTable readOfficialRates(std::string_view body) {
   RateTable rates;
-  const auto list = parseJson(body);
+  const auto list = readJson(body);
   if (!list || !list->is_array()) return rates;
   for (const json& entry : *list) {
     if (!entry.is_object()) continue;
@@ -111,7 +104,7 @@ RateTable readOfficialRates(std::string_view body) {
 
 RateTable readParaleloRate(std::string_view body) {
   RateTable rates;
-  const auto object = parseJson(body);
+  const auto object = readJson(body);
   if (!object || !object->is_object()) return rates;
   if (const auto promedio = numberAt(member(*object, "promedio"))) rates.set("MON", flatRate(*promedio));
   return rates;
@@ -119,7 +112,7 @@ RateTable readParaleloRate(std::string_view body) {
 
 RateTable readP2pRate(std::string_view body, std::string_view code) {
   RateTable rates;
-  const auto price = parseJson(body);
+  const auto price = readJson(body);
   if (!price || !price->is_object()) return rates;
   const double a = numberAt(member(*price, "ask")).value_or(0.0);
   const double b = numberAt(member(*price, "bid")).value_or(0.0);

@@ -116,48 +116,49 @@ constexpr std::array<CharsetName, 21> charsetNames{{
 std::optional<QString> decodeUtf8(QByteArrayView bytes) {
   QString out;
   out.reserve(bytes.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const qsizetype n = bytes.size();
-  qsizetype i = 0;
-  while (i < n) {
-    const unsigned char b0 = p[i];
-    if (b0 < 0x80) {
-      out.append(QChar(b0));
-      ++i;
-      continue;
-    }
-    int length;
-    char32_t cp;
-    char32_t minimum;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2, cp = b0 & 0x1F, minimum = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3, cp = b0 & 0x0F, minimum = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4, cp = b0 & 0x07, minimum = 0x10000;
+  std::string_view rest(bytes.data(), std::size_t(bytes.size()));
+  while (!rest.empty()) {
+    const auto sequence = utf8SequenceAt(rest);
+    if (!sequence) return std::nullopt;
+    if (sequence->codePoint >= 0x10000) {
+      out.append(QChar(QChar::highSurrogate(sequence->codePoint)));
+      out.append(QChar(QChar::lowSurrogate(sequence->codePoint)));
     } else {
-      // Continuation bytes without a lead, C0/C1 (always overlong), F5-FF.
-      return std::nullopt;
+      out.append(QChar(static_cast<char16_t>(sequence->codePoint)));
     }
-    if (n - i < length) return std::nullopt;
-    for (int k = 1; k < length; ++k) {
-      const unsigned char b = p[i + k];
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    if (cp >= 0x10000) {
-      out.append(QChar(QChar::highSurrogate(cp)));
-      out.append(QChar(QChar::lowSurrogate(cp)));
-    } else {
-      out.append(QChar(static_cast<char16_t>(cp)));
-    }
-    i += length;
+    rest.remove_prefix(std::size_t(sequence->length));
   }
   return out;
 }
 
 }  // namespace
+
+std::optional<Utf8Sequence> utf8SequenceAt(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  if (b0 < 0x80) return Utf8Sequence{b0, 1};
+  int length;
+  char32_t cp;
+  char32_t minimum;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2, cp = b0 & 0x1F, minimum = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3, cp = b0 & 0x0F, minimum = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4, cp = b0 & 0x07, minimum = 0x10000;
+  } else {
+    // Continuation bytes without a lead, C0/C1 (always overlong), F5-FF.
+    return std::nullopt;
+  }
+  if (bytes.size() < std::size_t(length)) return std::nullopt;
+  for (int k = 1; k < length; ++k) {
+    const auto b = static_cast<unsigned char>(bytes[std::size_t(k)]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  return Utf8Sequence{cp, length};
+}
 
 std::optional<std::string> MediaType::parameter(std::string_view name) const {
   const std::string key = lowered(name);

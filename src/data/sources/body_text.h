@@ -41,6 +41,15 @@ std::optional<Charset> charsetNamed(std::string_view name);
 // not parse as a media type.
 std::optional<Charset> charsetForContentType(const std::optional<std::string_view>& contentType);
 
+struct Utf8Sequence {
+  char32_t codePoint;
+  int length;
+};
+
+// The UTF-8 sequence at the start of `bytes`; nothing when it is
+// malformed, cut short, overlong, a surrogate or beyond U+10FFFF.
+std::optional<Utf8Sequence> utf8SequenceAt(std::string_view bytes);
+
 // Decodes without replacing or skipping anything: nothing when a byte
 // sequence is not valid in `charset` (malformed, overlong or surrogate
 // UTF-8; a byte above 127 in US-ASCII).
