@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh build|test|bench|package ...
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev
   fonts-inter fonts-roboto)
 test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils util-linux iproute2

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "async_test_support.h"
+#include "gzip.h"
 #include "loopback.h"
 
 using namespace std::chrono_literals;
@@ -183,6 +184,53 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     failsWith<ClientFailure>()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+const QByteArray ratesJson = R"([{"fuente":"oficial","moneda":"USD","promedio":36.5},{"fuente":"oficial","moneda":"EUR","promedio":39.1}])";
+
+FixtureRoute encoded(const QByteArray& coding, QByteArray body) {
+  FixtureRoute route = FixtureRoute::json(std::move(body));
+  route.headers.emplace_back("Content-Encoding", coding);
+  return route;
+}
+
+TEST(AppHttpClient, AGzipBodyArrivesDecoded) {
+  Loopback net;
+  net.trusted.setRoute("/gz", encoded("gzip", gzipped(ratesJson)));
+  auto client = makeClient();
+  auto out = runTask(client->get(net.trusted.baseUrl() + "/gz"), bound);
+  ASSERT_TRUE(out->done);
+  ASSERT_FALSE(out->failure);
+  EXPECT_EQ(out->get().statusCode, 200);
+  EXPECT_EQ(out->get().body, ratesJson);
+}
+
+// A body whose content coding does not decode is no response, whatever
+// part of it came out before the fault.
+TEST(AppHttpClient, ABodyWhoseContentCodingFailsIsAFormatFailure) {
+  const QByteArray good = gzipped(ratesJson);
+  QByteArray corrupt = good;
+  for (qsizetype i = 12; i < corrupt.size() - 12; i += 5) corrupt[i] = char(corrupt[i] ^ 0x5A);
+  QByteArray badChecksum = good;
+  badChecksum[badChecksum.size() - 6] = char(badChecksum[badChecksum.size() - 6] ^ 0x01);
+  const std::vector<std::pair<const char*, FixtureRoute>> rows{
+      {"TruncatedGzip", encoded("gzip", good.left(good.size() / 2))},
+      {"GzipWithoutItsTrailer", encoded("gzip", good.chopped(8))},
+      {"CorruptGzip", encoded("gzip", corrupt)},
+      {"GzipWithAWrongChecksum", encoded("gzip", badChecksum)},
+      {"PlainTextLabelledGzip", encoded("gzip", ratesJson)},
+      {"GzipWithTrailingBytes", encoded("gzip", good + "[]")},
+  };
+  Loopback net;
+  auto client = makeClient();
+  for (const auto& [name, route] : rows) {
+    SCOPED_TRACE(name);
+    net.trusted.setRoute("/" + QByteArray(name), route);
+    auto out = runTask(client->get(net.trusted.baseUrl() + "/" + name), bound);
+    ASSERT_TRUE(out->done);
+    if (!out->failure) ADD_FAILURE() << "a response of " << out->get().body.size() << " bytes";
+    EXPECT_THROW(out->get(), FormatFailure);
+  }
+}
 
 TEST(AppHttpClient, TimeOutCoversTheBodyEvenAfterTheStatusArrived) {
   Loopback net;

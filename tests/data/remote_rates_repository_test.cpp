@@ -10,6 +10,7 @@
 
 #include "async_test_support.h"
 #include "data/repositories/rate_reading.h"
+#include "gzip.h"
 #include "loopback.h"
 #include "rate_sources.h"
 #include "rate_table_printer.h"
@@ -147,6 +148,11 @@ std::vector<SourceFault> sourceFaults() {
        true},
       {"Latin1BytesAsJson", [](RowSetup& s, int i) { s.routes[i] = FixtureRoute::json(latin1Bodies[i]); }},
       {"UnparsableContentType", withBody("application/json; charset", 200)},
+      {"GzipCutShort",
+       [](RowSetup& s, int i) {
+         s.routes[i] = FixtureRoute::json(gzipped(goodBodies[i]).chopped(8));
+         s.routes[i].headers.emplace_back("Content-Encoding", "gzip");
+       }},
       {"NullBody", set(FixtureRoute::json("null"))},
       {"TruncatedJson", [](RowSetup& s, int i) { s.routes[i] = FixtureRoute::json(goodBodies[i].chopped(3)); }},
       {"FiveRedirects",

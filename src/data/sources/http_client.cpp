@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "data/sources/body_decoder.h"
 #include "data/sources/body_text.h"
 
 namespace orvanta {
@@ -71,6 +72,68 @@ bool isClientLevel(QNetworkReply::NetworkError error) {
   }
 }
 
+// Takes a reply's body as it arrives, so Qt never holds more of it than
+// one read buffer, and ends the exchange at the first fault in it.
+class BodyReader {
+ public:
+  BodyReader(QNetworkReply& reply, qsizetype limit) : _reply(reply), _limit(limit) {}
+
+  void readAvailable() {
+    if (!_decoder && !_unsupported) start();
+    if (!_decoder || _decoder->fault() != BodyDecoder::Fault::none) return;
+    char chunk[16 * 1024];
+    for (qint64 n; (n = _reply.read(chunk, sizeof chunk)) > 0;) {
+      if (!_decoder->feed(std::string_view(chunk, std::size_t(n)))) {
+        // Queued: aborting resumes the exchange's coroutine, which owns
+        // this reader.
+        QMetaObject::invokeMethod(&_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        return;
+      }
+    }
+  }
+
+  // Why the body cannot be had, if it cannot.
+  std::optional<std::string> fault() const {
+    if (_unsupported) return "body in a content coding we did not ask for";
+    if (!_decoder) return std::nullopt;
+    switch (_decoder->fault()) {
+      case BodyDecoder::Fault::none: return std::nullopt;
+      case BodyDecoder::Fault::tooLong: return "body longer than the limit";
+      case BodyDecoder::Fault::corrupt: return "body is not valid in its content coding";
+      case BodyDecoder::Fault::cutShort: return "body ends inside its content coding";
+    }
+    return std::nullopt;
+  }
+
+  // After the reply finished: the whole body, or nothing with a fault.
+  std::optional<QByteArray> finish() {
+    readAvailable();
+    if (!_decoder || !_decoder->finish()) return std::nullopt;
+    return _decoder->takeBody();
+  }
+
+ private:
+  void start() {
+    const QByteArray coding = _reply.rawHeader("Content-Encoding");
+    const auto known = BodyDecoder::codingNamed(
+        _reply.hasRawHeader("Content-Encoding") ? std::optional(std::string_view(coding.constData(), std::size_t(coding.size())))
+                                                : std::nullopt);
+    if (!known) {
+      _unsupported = true;
+      QMetaObject::invokeMethod(&_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+      return;
+    }
+    _decoder.emplace(*known, _limit);
+    if (const QVariant length = _reply.header(QNetworkRequest::ContentLengthHeader); length.isValid())
+      _decoder->expectLength(length.toLongLong());
+  }
+
+  QNetworkReply& _reply;
+  qsizetype _limit;
+  std::optional<BodyDecoder> _decoder;
+  bool _unsupported = false;
+};
+
 }  // namespace
 
 QString AppHttpResponse::text() const {
@@ -126,6 +189,9 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
 
   QNetworkRequest request{QUrl(url)};
   request.setRawHeader("Accept", "application/json");
+  // Named by us, so that Qt leaves the decoding to us: its own lets a
+  // broken gzip stream through as a short body.
+  request.setRawHeader("Accept-Encoding", "gzip");
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setMaximumRedirectsAllowed(maxRedirects);
   // HTTP/1.1 only. While Qt negotiates HTTP/2 it holds every other request
@@ -149,20 +215,29 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
   });
   timer.start(_timeout);
 
+  BodyReader body(*reply, bodyLimit);
+  reply->setReadBufferSize(64 * 1024);
+  const auto reading =
+      QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body] { body.readAvailable(); });
+
   co_await qCoro(reply.get()).waitForFinished();
   timer.stop();
+  QObject::disconnect(reading);
   std::erase_if(state->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply.get(); });
 
   if (timedOut) throw TimeoutFailure("no complete response in time", url);
   const auto error = reply->error();
   if (error == QNetworkReply::OperationCanceledError && state->closed) throw ClientFailure("client is closed", url);
+  if (auto fault = body.fault()) throw FormatFailure(*fault, url);
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (error == QNetworkReply::NoError || (isHttpErrorStatus(error) && status.isValid())) {
     AppHttpResponse response;
     response.statusCode = status.toInt();
     response.headers = headersOf(*reply);
-    response.body = reply->readAll();
+    auto bytes = body.finish();
+    if (!bytes) throw FormatFailure(body.fault().value_or("body is not valid in its content coding"), url);
+    response.body = *std::move(bytes);
     response.url = url;
     co_return response;
   }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,7 +25,8 @@ struct AppHttpResponse {
   // Lower-case names. A header sent several times holds its values
   // joined with ",".
   std::map<std::string, std::string> headers;
-  // As received, after the transfer and content decoding Qt performs.
+  // As received, after transfer decoding and the undoing of its content
+  // coding (BodyDecoder).
   QByteArray body;
   // The address requested, for the failures that text() reports.
   QString url;
@@ -52,7 +54,9 @@ struct AppHttpResponse {
 //   - anything else: NetworkServiceFailure. Both of these pass through
 //     the repository.
 // The client's own time-out is TimeoutFailure; any exchange on a closed
-// client is ClientFailure.
+// client is ClientFailure. A body in a content coding we did not ask for
+// (we ask for gzip), one that does not decode in full, or one longer than
+// bodyLimit is a FormatFailure; reading stops at the fault.
 //
 // An exchange starting while others are in flight gets a manager of its
 // own, made with the given one's proxy: Qt fails every request it still
@@ -62,6 +66,8 @@ struct AppHttpResponse {
 class AppHttpClient {
  public:
   static constexpr int maxRedirects = 5;
+  // The longest body taken, received or decoded.
+  static constexpr qsizetype bodyLimit = std::numeric_limits<qsizetype>::max() - 1;
 
   AppHttpClient(std::unique_ptr<QNetworkAccessManager> inner, std::chrono::milliseconds timeout);
   ~AppHttpClient();
