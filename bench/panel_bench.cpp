@@ -5,6 +5,7 @@
 // the 99th percentile besides Google Benchmark's mean.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/orvanta_app.h"
@@ -49,50 +51,64 @@ double percentile(std::vector<double> samples, double p) {
   return samples[index];
 }
 
-void BM_PanelKeystroke(benchmark::State& state) {
+// A launcher window with the panel mounted over sample rates, past its
+// fade-in, which only runs once per program start.
+struct MountedPanel {
+  MountedPanel() {
+    (void)store->writeBool("seen_hotkey_hint", true);
+    window.setFixedSize(440, 540);
+    window.show();
+    panel = &OrvantaApp().mount(window, container, scheduler, clipboard, [] {});
+    QElapsedTimer clock;
+    clock.start();
+    while (panel->state().isFadingIn() || clock.elapsed() < 300) QApplication::processEvents();
+  }
+
+  ExpressionInput& input() { return panel->state().input(); }
+
   VirtualScheduler scheduler;
   sample::NullClipboard clipboard;
-  auto store = std::make_shared<MemoryPreferenceStore>();
-  (void)store->writeBool("seen_hotkey_hint", true);
-  ProviderContainer container(
-      scheduler, {sharedPreferencesProvider.overrideWithValue(store),
-                  ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })});
+  std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
+  ProviderContainer container{
+      scheduler,
+      {sharedPreferencesProvider.overrideWithValue(store),
+       ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })}};
   QWidget window;
-  window.setFixedSize(440, 540);
-  window.show();
-  LauncherPanel& panel = OrvantaApp().mount(window, container, scheduler, clipboard, [] {});
-  // Past the fade-in, which only runs once per program start.
-  QElapsedTimer clock;
-  clock.start();
-  while (panel.state().isFadingIn() || clock.elapsed() < 300) QApplication::processEvents();
+  LauncherPanel* panel = nullptr;
+};
 
-  QWidget& input = panel.state().input();
-  const QString typed = QStringLiteral("100 × 3 + 980");
-  // The text typed character by character, then erased the same way.
-  struct Key {
-    int code;
-    QString text;
-  };
-  std::vector<Key> keys;
-  for (const QChar ch : typed) keys.push_back({0, QString(ch)});
-  for (int i = 0; i < typed.size(); ++i) keys.push_back({Qt::Key_Backspace, {}});
+struct Key {
+  int code;
+  QString text;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
 
+// Sends one key press and brings the window up to date, as the event loop
+// would before the next frame. Returns wall and thread CPU microseconds.
+std::pair<double, double> timeKeystroke(MountedPanel& mounted, const Key& key) {
+  QKeyEvent event(QEvent::KeyPress, key.code, key.modifiers, key.text);
+  const double cpuBegin = threadCpuMicros();
+  const auto begin = std::chrono::steady_clock::now();
+  QApplication::sendEvent(&mounted.input(), &event);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  mounted.window.repaint();
+  const auto end = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double, std::micro>(end - begin).count(), threadCpuMicros() - cpuBegin};
+}
+
+// Presses `keys` in turn, round and round, one per iteration, and reports
+// the median and the 99th percentile of each keystroke.
+void pressRoundRobin(benchmark::State& state, MountedPanel& mounted, const std::vector<Key>& keys) {
   std::vector<double> micros;
   std::vector<double> cpuMicros;
   micros.reserve(1 << 16);
   cpuMicros.reserve(1 << 16);
   std::size_t next = 0;
   for (auto _ : state) {
-    QKeyEvent key(QEvent::KeyPress, keys[next].code, Qt::NoModifier, keys[next].text);
+    const auto [wall, cpu] = timeKeystroke(mounted, keys[next]);
     next = (next + 1) % keys.size();
-    const double cpuBegin = threadCpuMicros();
-    const auto begin = std::chrono::steady_clock::now();
-    QApplication::sendEvent(&input, &key);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    window.repaint();
-    const auto end = std::chrono::steady_clock::now();
-    cpuMicros.push_back(threadCpuMicros() - cpuBegin);
-    micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+    micros.push_back(wall);
+    cpuMicros.push_back(cpu);
   }
   if (!micros.empty()) {
     state.counters["p50_us"] = percentile(micros, 0.50);
@@ -101,7 +117,38 @@ void BM_PanelKeystroke(benchmark::State& state) {
     state.counters["cpu_p99_us"] = percentile(cpuMicros, 0.99);
   }
 }
+
+void BM_PanelKeystroke(benchmark::State& state) {
+  MountedPanel mounted;
+  const QString typed = QStringLiteral("100 × 3 + 980");
+  // The text typed character by character, then erased the same way.
+  std::vector<Key> keys;
+  for (const QChar ch : typed) keys.push_back({0, QString(ch)});
+  for (int i = 0; i < typed.size(); ++i) keys.push_back({Qt::Key_Backspace, {}});
+  pressRoundRobin(state, mounted, keys);
+}
 BENCHMARK(BM_PanelKeystroke)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Keystrokes at the end of a long line pasted with Ctrl+V: every edit and
+// every paint of the input measures the whole line. The pasted words have
+// no digits, so the line is one long run of proportional text.
+void BM_PanelKeystrokeAfterPaste(benchmark::State& state) {
+  MountedPanel mounted;
+  const auto length = static_cast<qsizetype>(state.range(0));
+  QString pasted;
+  while (pasted.size() < length) pasted += QStringLiteral("tasa oficial del día según el banco central ");
+  pasted.truncate(length);
+  QGuiApplication::clipboard()->setText(pasted);
+  const auto [pasteWall, pasteCpu] = timeKeystroke(mounted, {Qt::Key_V, {}, Qt::ControlModifier});
+  if (mounted.input().text() != pasted) {
+    state.SkipWithError("the paste did not reach the input");
+    return;
+  }
+  state.counters["paste_us"] = pasteWall;
+  state.counters["cpu_paste_us"] = pasteCpu;
+  pressRoundRobin(state, mounted, {{0, QStringLiteral("5")}, {Qt::Key_Backspace, {}}});
+}
+BENCHMARK(BM_PanelKeystrokeAfterPaste)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -1,13 +1,16 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -342,6 +345,107 @@ TEST_F(ResultLine, InputCaretAndSelectionFollowTheTabularLayout) {
   EXPECT_EQ(input().selectedText(), "181");
   QTest::keyClick(&input(), Qt::Key_Backspace);
   EXPECT_EQ(container().read(calcProvider).expression, "1") << "deleting is an edit like typing";
+}
+
+// --------------------------------------------------------------------------
+// A long pasted line: measured in one pass, it must put every boundary where
+// measuring each run of non-digits whole up to it does
+
+// A line with kerned pairs, accents, typographic signs and a long run
+// without digits, then an expression, some 2 000 characters in all.
+QString longLine() {
+  QString line;
+  for (int i = 0; i < 40; ++i) line += QStringLiteral("AVANTE fijo, office: Tú ¿Ya? Wo—LT «yo» ");
+  for (int i = 0; i < 20; ++i) line += QStringLiteral("1.234,56 × 7 − (89 / 3) + ");
+  return line;
+}
+
+// The boundary before `index` as the line was laid out before: digits in
+// cells of the widest digit, each run of other characters measured whole.
+qreal prefixMeasuredEdge(const QFont& font, const QString& text, int index) {
+  const QFontMetricsF metrics(font);
+  qreal cell = 0;
+  for (char16_t d = u'0'; d <= u'9'; ++d) cell = std::max(cell, metrics.horizontalAdvance(QString(QChar(d))));
+  const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  qreal x = 0;
+  int runBegin = -1;
+  qreal runX = 0;
+  for (int i = 0; i < index; ++i) {
+    if (isDigit(text[i])) {
+      if (runBegin >= 0) x = runX + metrics.horizontalAdvance(text.mid(runBegin, i - runBegin));
+      runBegin = -1;
+      x += cell;
+    } else if (runBegin < 0) {
+      runBegin = i;
+      runX = x;
+    }
+  }
+  if (runBegin >= 0) x = runX + metrics.horizontalAdvance(text.mid(runBegin, index - runBegin));
+  return x;
+}
+
+class LongLine : public PanelTest {};
+
+TEST_F(LongLine, EveryBoundaryIsWhereMeasuringItsPrefixPutsIt) {
+  const QString text = longLine();
+  const TabularText line(style.input, text);
+  for (int index = 0; index <= text.size(); index += index < 60 ? 1 : 37) {
+    SCOPED_TRACE(index);
+    EXPECT_DOUBLE_EQ(line.edgeAt(index), prefixMeasuredEdge(style.input, text, index));
+  }
+  EXPECT_DOUBLE_EQ(line.width(), prefixMeasuredEdge(style.input, text, static_cast<int>(text.size())));
+}
+
+TEST_F(LongLine, DrawnThroughAWindowItLooksAsDrawnWhole) {
+  const TabularText line(style.input, longLine());
+  const QSize window(360, 40);
+  const auto paint = [&](qreal scroll, bool onlyTheWindow) {
+    QImage image(window, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    if (onlyTheWindow) {
+      line.draw(painter, QPointF(-scroll, 30), 0, window.width());
+    } else {
+      line.draw(painter, QPointF(-scroll, 30));
+    }
+    return image;
+  };
+  // At the start, inside the long run of words, across its end and in the
+  // expression.
+  for (const qreal scroll : {0.0, 1234.5, 9000.0, line.edgeAt(1600) - 100, line.width() - window.width()}) {
+    SCOPED_TRACE(scroll);
+    EXPECT_EQ(paint(scroll, true), paint(scroll, false));
+  }
+}
+
+TEST_F(LongLine, AfterAPasteCaretAndClicksAgreeWithTheMeasuredLine) {
+  start(Rates::snapshot);
+  const QString text = longLine();
+  QGuiApplication::clipboard()->setText(text);
+  QTest::keyClick(&input(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(input().text(), text);
+  EXPECT_EQ(container().read(calcProvider).expression, text.toStdString()) << "a paste is an edit";
+
+  for (const int position : {0, 1, 17, 400, 1234, 1600, 1601, 1700, static_cast<int>(text.size()) - 1,
+                             static_cast<int>(text.size())}) {
+    SCOPED_TRACE(position);
+    input().setCursorPosition(position);
+    (void)input().grab();  // a paint scrolls the caret into view
+    const qreal caret = input().caretX();
+    EXPECT_GE(caret, 0);
+    EXPECT_LE(caret, input().width());
+    if (position < text.size()) {
+      // The next boundary lies as far on as the line measures, before any
+      // paint scrolls again.
+      input().setCursorPosition(position + 1);
+      EXPECT_DOUBLE_EQ(input().caretX() - caret, prefixMeasuredEdge(style.input, text, position + 1) -
+                                                     prefixMeasuredEdge(style.input, text, position));
+    }
+    QTest::mouseClick(&input(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(std::lround(caret)), input().height() / 2));
+    EXPECT_EQ(input().cursorPosition(), position) << "a click on the caret lands on its boundary";
+  }
 }
 
 // --------------------------------------------------------------------------

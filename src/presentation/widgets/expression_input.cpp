@@ -21,29 +21,36 @@ ExpressionInput::ExpressionInput(const PanelStyle& style, QWidget* parent) : QLi
   setAttribute(Qt::WA_MacShowFocusRect, false);
   setFont(style.input);
   connect(this, &QLineEdit::cursorPositionChanged, this, [this] { restartBlink(); });
-  connect(this, &QLineEdit::textChanged, this, [this] { restartBlink(); });
+  connect(this, &QLineEdit::textChanged, this, [this] {
+    _line.reset();
+    restartBlink();
+  });
+}
+
+const TabularText& ExpressionInput::line() const {
+  if (!_line) _line.emplace(_style.input, text(), true);
+  return *_line;
 }
 
 qreal ExpressionInput::caretX() const {
-  const TabularText line(_style.input, text(), true);
-  return line.edgeAt(cursorPosition()) - _scroll;
+  return line().edgeAt(cursorPosition()) - _scroll;
 }
 
 int ExpressionInput::positionAt(qreal x) const {
-  return TabularText(_style.input, text(), true).boundaryNearest(x + _scroll);
+  return line().boundaryNearest(x + _scroll);
 }
 
 void ExpressionInput::keepCaretVisible() {
-  const TabularText line(_style.input, text(), true);
+  const TabularText& shown = line();
   const qreal room = std::max<qreal>(width() - 2, 1);
-  if (line.width() <= room) {
+  if (shown.width() <= room) {
     _scroll = 0;
     return;
   }
-  const qreal caret = line.edgeAt(cursorPosition());
+  const qreal caret = shown.edgeAt(cursorPosition());
   if (caret - _scroll > room) _scroll = caret - room;
   if (caret - _scroll < 0) _scroll = caret;
-  _scroll = std::clamp<qreal>(_scroll, 0, line.width() - room);
+  _scroll = std::clamp<qreal>(_scroll, 0, shown.width() - room);
 }
 
 void ExpressionInput::paintEvent(QPaintEvent*) {
@@ -64,18 +71,18 @@ void ExpressionInput::paintEvent(QPaintEvent*) {
       TabularText(_style.inputHint, _hint, false).draw(painter, QPointF(0, baseline));
     }
   } else {
-    const TabularText line(_style.input, text(), true);
+    const TabularText& shown = line();
     if (hasSelectedText()) {
       const int from = selectionStart();
-      const int to = from + static_cast<int>(selectedText().size());
-      const QRectF band(QPointF(line.edgeAt(from) - _scroll, top),
-                        QPointF(line.edgeAt(to) - _scroll, top + lineHeight));
+      const int to = selectionEnd();
+      const QRectF band(QPointF(shown.edgeAt(from) - _scroll, top),
+                        QPointF(shown.edgeAt(to) - _scroll, top + lineHeight));
       QColor highlight = qColor(theme.colors.primary);
       highlight.setAlphaF(0.35f);
       painter.fillRect(band, highlight);
     }
     painter.setPen(qColor(theme.text.input.color));
-    line.draw(painter, QPointF(-_scroll, baseline));
+    shown.draw(painter, QPointF(-_scroll, baseline), 0, width());
   }
 
   if (hasFocus() && _caretOn) {

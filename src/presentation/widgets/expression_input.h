@@ -4,6 +4,10 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <optional>
+
+#include "presentation/widgets/tabular_text.h"
+
 namespace orvanta {
 
 struct PanelStyle;
@@ -34,12 +38,16 @@ class ExpressionInput final : public QLineEdit {
   void timerEvent(QTimerEvent* event) override;
 
  private:
+  // The text as painted, laid out again only when it changes: every paint,
+  // caret blink and click measures the same line.
+  const TabularText& line() const;
   int positionAt(qreal x) const;
   void restartBlink();
   void keepCaretVisible();
 
   const PanelStyle& _style;
   QString _hint;
+  mutable std::optional<TabularText> _line;
   qreal _scroll = 0;
   int _anchor = 0;
   bool _caretOn = true;

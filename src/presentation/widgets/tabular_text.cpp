@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
+#include <utility>
 
 namespace orvanta {
 
@@ -38,6 +41,42 @@ const DigitAdvances& digitAdvancesOf(const QFont& font) {
   return *it;
 }
 
+// How far a character moves the pen when it follows `before` (or starts a
+// run: `before` empty), as the font shapes them: the width of the pair less
+// that of `before` alone, so the pair's kerning counts. Shaping here reaches
+// no further than the neighbour, so adding these up gives what measuring
+// every prefix whole would, in time linear in the length. Pairs repeat in
+// any text and depend on the font alone, so they are kept per font, up to a
+// bound that a long paste of varied text cannot grow past.
+class PairAdvances {
+ public:
+  explicit PairAdvances(const QFont& font) : _metrics(font), _known(knownFor(font)) {}
+
+  qreal after(std::optional<QChar> before, QChar ch) {
+    const quint64 key = (before ? quint64(before->unicode()) + 1 : 0) << 16 | ch.unicode();
+    if (const auto it = _known.constFind(key); it != _known.constEnd()) return *it;
+    if (_known.size() >= kMaxKnown) _known.clear();
+    qreal advance = _metrics.horizontalAdvance(QString(ch));
+    if (before) {
+      const QChar pair[] = {*before, ch};
+      advance = _metrics.horizontalAdvance(QString(pair, 2)) - _metrics.horizontalAdvance(QString(*before));
+    }
+    _known.insert(key, advance);
+    return advance;
+  }
+
+ private:
+  static constexpr qsizetype kMaxKnown = 1 << 14;
+
+  static QHash<quint64, qreal>& knownFor(const QFont& font) {
+    static QHash<QString, QHash<quint64, qreal>> byFont;
+    return byFont[font.key()];
+  }
+
+  QFontMetricsF _metrics;
+  QHash<quint64, qreal>& _known;
+};
+
 }  // namespace
 
 TabularText::TabularText(const QFont& font, QString text, bool tabular)
@@ -51,23 +90,20 @@ TabularText::TabularText(const QFont& font, QString text, bool tabular)
     return;
   }
   _cell = digitAdvancesOf(_font).widest;
-  // Runs of other characters are measured whole, so their kerning and
-  // shaping stay as the font has them.
-  int i = 0;
+  // Runs of other characters keep the font's kerning between their own
+  // characters; a digit ends a run.
+  PairAdvances pairs(_font);
   qreal x = 0;
-  while (i < _text.size()) {
-    if (isDigit(_text[i])) {
+  std::optional<QChar> before;
+  for (const QChar ch : std::as_const(_text)) {
+    if (isDigit(ch)) {
       x += _cell;
-      _edges.push_back(x);
-      ++i;
-      continue;
+      before.reset();
+    } else {
+      x += pairs.after(before, ch);
+      before = ch;
     }
-    int end = i;
-    while (end < _text.size() && !isDigit(_text[end])) ++end;
-    const QStringView run = QStringView(_text).mid(i, end - i);
-    for (int k = 1; k <= run.size(); ++k) _edges.push_back(x + metrics.horizontalAdvance(run.left(k).toString()));
-    x = _edges.back();
-    i = end;
+    _edges.push_back(x);
   }
 }
 
@@ -80,23 +116,48 @@ int TabularText::boundaryNearest(qreal x) const {
 }
 
 void TabularText::draw(QPainter& painter, QPointF origin) const {
+  constexpr qreal kEverywhere = std::numeric_limits<qreal>::infinity();
+  draw(painter, origin, -kEverywhere, kEverywhere);
+}
+
+void TabularText::draw(QPainter& painter, QPointF origin, qreal fromX, qreal toX) const {
   painter.setFont(_font);
   if (!_tabular) {
     painter.drawText(origin, _text);
     return;
   }
+  // A glyph's ink stays within a font size of its cell, so characters
+  // farther out are left undrawn; for a long line that is nearly all.
+  const qreal slack = QFontMetricsF(_font).height();
+  const qreal left = fromX - slack - origin.x();
+  const qreal right = toX + slack - origin.x();
+  const auto shows = [&](int index) { return _edges[index + 1] >= left && _edges[index] <= right; };
   const auto& advances = digitAdvancesOf(_font);
   int i = 0;
   while (i < _text.size()) {
     if (isDigit(_text[i])) {
       const qreal own = advances.each[static_cast<std::size_t>(_text[i].unicode() - u'0')];
-      painter.drawText(QPointF(origin.x() + _edges[i] + (_cell - own) / 2, origin.y()), QString(_text[i]));
+      if (shows(i)) {
+        painter.drawText(QPointF(origin.x() + _edges[i] + (_cell - own) / 2, origin.y()), QString(_text[i]));
+      }
       ++i;
       continue;
     }
     int end = i;
     while (end < _text.size() && !isDigit(_text[end])) ++end;
-    painter.drawText(QPointF(origin.x() + _edges[i], origin.y()), _text.mid(i, end - i));
+    int first = i;
+    while (first < end && !shows(first)) ++first;
+    int last = end;
+    while (last > first && !shows(last - 1)) --last;
+    if (first < last) {
+      qreal x = _edges[first];
+      if (first > i) {
+        // Drawn whole, the run would set this glyph further by its kerning
+        // with the one before, which its edge, measured up to it, leaves out.
+        x += _edges[first + 1] - _edges[first] - PairAdvances(_font).after(std::nullopt, _text[first]);
+      }
+      painter.drawText(QPointF(origin.x() + x, origin.y()), _text.mid(first, last - first));
+    }
     i = end;
   }
 }

@@ -29,6 +29,8 @@ class TabularText {
   // Draws the line with its left end at `origin.x` and its baseline at
   // `origin.y`, in the painter's current pen.
   void draw(QPainter& painter, QPointF origin) const;
+  // The same, leaving out what lies outside fromX to toX (painter's x).
+  void draw(QPainter& painter, QPointF origin, qreal fromX, qreal toX) const;
 
   // The text cut at the end with "…" so that it fits `maxWidth`; the text
   // itself when it already fits.
