@@ -1,3 +1,7 @@
+// The launcher window on X11. Longer than most files here: it answers every
+// operation of the window service, most in a few lines, and keeps the EWMH
+// messages they send (skip states, activation, startup notification) in
+// one place.
 #include "platform/desktop/x11_window_service.h"
 
 #include <QCloseEvent>
@@ -27,35 +31,31 @@ xcb_connection_t* x11Connection() {
 
 xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-  auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  const xcb_atom_t result = reply->atom;
-  std::free(reply);
-  return result;
-}
-
-// Interned once: each lookup is a round trip to the server, and a summon
-// would otherwise pay several of them before the window maps.
+// Interned once, all in one round trip: a summon would otherwise pay one
+// trip to the server per atom before the window maps.
 struct Atoms {
   xcb_atom_t state, skipTaskbar, skipPager, activeWindow;
-};
-
-const Atoms& atoms(xcb_connection_t* c) {
-  static const Atoms interned{internAtom(c, "_NET_WM_STATE"), internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                              internAtom(c, "_NET_WM_STATE_SKIP_PAGER"), internAtom(c, "_NET_ACTIVE_WINDOW")};
-  return interned;
-}
-
-// Only a start handed over from a launcher needs these.
-struct StartupAtoms {
+  // Only a start handed over from a launcher needs these.
   xcb_atom_t startupId, utf8String, infoBegin, info;
 };
 
-const StartupAtoms& startupAtoms(xcb_connection_t* c) {
-  static const StartupAtoms interned{internAtom(c, "_NET_STARTUP_ID"), internAtom(c, "UTF8_STRING"),
-                                     internAtom(c, "_NET_STARTUP_INFO_BEGIN"), internAtom(c, "_NET_STARTUP_INFO")};
+const Atoms& atoms(xcb_connection_t* c) {
+  static const Atoms interned = [c] {
+    const char* names[] = {"_NET_WM_STATE",   "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                           "_NET_ACTIVE_WINDOW", "_NET_STARTUP_ID",        "UTF8_STRING",
+                           "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    }
+    xcb_atom_t found[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+      found[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+      std::free(reply);
+    }
+    return Atoms{found[0], found[1], found[2], found[3], found[4], found[5], found[6], found[7]};
+  }();
   return interned;
 }
 
@@ -287,7 +287,7 @@ void X11WindowService::writeStartupId(const QByteArray& token) {
   // leader: the window manager reads it, with the launch's time, when it
   // maps the window.
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window().winId()),
-                      startupAtoms(c).startupId, startupAtoms(c).utf8String, 8,
+                      atoms(c).startupId, atoms(c).utf8String, 8,
                       static_cast<std::uint32_t>(token.size()), token.constData());
   xcb_flush(c);
   _startupIdOnWindow = true;
@@ -298,7 +298,7 @@ void X11WindowService::deleteStartupId() {
   if (!c || !_widget) return;
   // A later show by the hotkey or the tray is no part of that launch, and
   // an old launch time would make the window manager refuse it focus.
-  xcb_delete_property(c, static_cast<xcb_window_t>(_widget->winId()), startupAtoms(c).startupId);
+  xcb_delete_property(c, static_cast<xcb_window_t>(_widget->winId()), atoms(c).startupId);
   xcb_flush(c);
   _startupIdOnWindow = false;
 }
@@ -316,9 +316,9 @@ void X11WindowService::sendStartupRemove(const QByteArray& token) {
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 8;
   event.window = static_cast<xcb_window_t>(_widget->winId());
-  event.type = startupAtoms(c).infoBegin;
+  event.type = atoms(c).infoBegin;
   for (qsizetype sent = 0; sent < length; sent += 20) {
-    if (sent > 0) event.type = startupAtoms(c).info;
+    if (sent > 0) event.type = atoms(c).info;
     std::fill(std::begin(event.data.data8), std::end(event.data.data8), 0);
     const qsizetype piece = std::min<qsizetype>(20, message.size() - sent);
     if (piece > 0) std::copy_n(message.constData() + sent, piece, event.data.data8);
