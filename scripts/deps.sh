@@ -8,7 +8,8 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann
   fonts-inter fonts-roboto)
 test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils util-linux iproute2
   clang-14 libclang-rt-14-dev
-  dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin)
+  dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin
+  dbus-daemon dbus-bin python3-dbus python3-gi)
 # CPack's dependency list comes from dpkg-shlibdeps, which reads the binary
 # with file.
 package_pkgs=(dpkg-dev file)

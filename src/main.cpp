@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -14,6 +15,8 @@
 #include "app/prefs.h"
 #include "app/window_controller.h"
 #include "platform/desktop/clipboard.h"
+#include "platform/desktop/hotkey_fallback.h"
+#include "platform/desktop/portal_hotkey_service.h"
 #include "platform/desktop/qt_screen_service.h"
 #include "platform/desktop/qt_tray_service.h"
 #include "platform/desktop/single_instance.h"
@@ -22,9 +25,24 @@
 #include "platform/preferences/preference_store.h"
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/qt_scheduler.h"
+#include "presentation/launcher_panel.h"
 
 namespace orvanta {
 namespace {
+
+// The desktop entry's name, which is also the id the desktop knows the
+// program by: window class, portal registration.
+const QString applicationId = QStringLiteral("ve.orvanta.Orvanta");
+
+// The hotkey services in the order they are tried. On Wayland the portal
+// goes first: there the X11 grab sees keys only while an X11 window has
+// the focus.
+std::vector<HotKeyService*> hotKeyServices(X11HotKeyService& x11, PortalHotKeyService& portal) {
+  if (isWaylandSession(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"))) {
+    return {&portal, &x11};
+  }
+  return {&x11, &portal};
+}
 
 // Everything that lives for the run, destroyed in reverse: the container
 // before the scheduler its timers run on, the services after the
@@ -35,7 +53,9 @@ struct Shell {
   X11WindowService window;
   QtScreenService screen;
   QtTrayService tray;
-  X11HotKeyService hotKey;
+  X11HotKeyService x11HotKey;
+  PortalHotKeyService portalHotKey{applicationId};
+  FallbackHotKeyService hotKey{hotKeyServices(x11HotKey, portalHotKey)};
   std::unique_ptr<ProviderContainer> container;
   OrvantaApp app;
 };
@@ -48,8 +68,9 @@ QCoro::Task<> start(Shell& shell, bool startHidden) {
   try {
     co_await WindowController::initialize(services);
   } catch (const std::exception&) {
-    // In practice another program holding Ctrl+Alt+Space: the window and
-    // the tray are up by then, so the run goes on without the hotkey.
+    // In practice another program holding Ctrl+Alt+Space, or a desktop
+    // refusing the shortcut: the window and the tray are up by then, so the
+    // run goes on without the hotkey.
   }
 
   std::shared_ptr<PreferenceStore> store;
@@ -66,17 +87,23 @@ QCoro::Task<> start(Shell& shell, bool startHidden) {
 
   QWidget* window = shell.window.widget();
   if (!window) co_return;
-  shell.app.mount(*window, *shell.container, shell.scheduler, shell.clipboard, [] {
+  LauncherPanel& panel = shell.app.mount(*window, *shell.container, shell.scheduler, shell.clipboard, [] {
     if (WindowController::hasInstance()) WindowController::instance().hide();
   });
+  // The banner names the keys the desktop actually bound.
+  if (WindowController::hasInstance()) {
+    WindowController::instance().watchHotKeyTrigger([panel = QPointer<LauncherPanel>(&panel)](const QString& trigger) {
+      if (panel) panel->state().setHotkeyTrigger(trigger);
+    });
+  }
 }
 
 }  // namespace
 }  // namespace orvanta
 
 int main(int argc, char* argv[]) {
-  // Placement, the taskbar states and the key grab all need X11; under a
-  // Wayland session XWayland provides it.
+  // Placement and the taskbar states need X11; under a Wayland session
+  // XWayland provides it. The hotkey there goes through the desktop portal.
   if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
@@ -90,9 +117,9 @@ int main(int argc, char* argv[]) {
   // The application id: Qt makes it the class of every window's WM_CLASS,
   // which the desktop entry's StartupWMClass names, and the desktop file
   // name links the windows to that entry.
-  QApplication::setApplicationName(QStringLiteral("ve.orvanta.Orvanta"));
+  QApplication::setApplicationName(orvanta::applicationId);
   QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
-  QGuiApplication::setDesktopFileName(QStringLiteral("ve.orvanta.Orvanta"));
+  QGuiApplication::setDesktopFileName(orvanta::applicationId);
 
   // The login entry's start: only the tray icon, and nothing to do at all
   // when the program already runs.

@@ -97,6 +97,8 @@ const HotKey& WindowController::_toggleHotKey() {
       {KeyModifier::control, KeyModifier::alt},
       HotKeyScope::system,
       QUuid::createUuid().toString(QUuid::WithoutBraces),
+      QStringLiteral("toggle"),
+      QStringLiteral("Mostrar u ocultar Orvanta"),
   };
   return hotKey;
 }
@@ -281,7 +283,23 @@ QCoro::Task<> WindowController::_setupHotkey() {
 void WindowController::onHotKeyEvent(const HotKeyEvent& event) {
   if (!_hotKeys.contains(event.identifier)) return;
   if (event.kind != HotKeyEvent::Kind::keyDown) return;
+  // The desktop's permission for the show the press may bring: without it
+  // a Wayland compositor leaves the focus where it was.
+  if (!event.activationToken.isEmpty()) _services.window.useActivationToken(event.activationToken);
   if (auto handler = _keyDownHandlers.find(event.identifier); handler != _keyDownHandlers.end()) handler->second();
+}
+
+void WindowController::onHotKeyTriggerChanged(const QString& identifier, const QString& trigger) {
+  // Heard while the registration is still under way, so not looked up in
+  // the registered keys.
+  if (identifier != _toggleHotKey().identifier || trigger == _hotKeyTrigger) return;
+  _hotKeyTrigger = trigger;
+  if (_triggerObserver) _triggerObserver(_hotKeyTrigger);
+}
+
+void WindowController::watchHotKeyTrigger(std::function<void(const QString&)> observer) {
+  _triggerObserver = std::move(observer);
+  if (_triggerObserver && !_hotKeyTrigger.isEmpty()) _triggerObserver(_hotKeyTrigger);
 }
 
 QCoro::Task<> WindowController::_quit() {

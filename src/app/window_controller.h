@@ -76,6 +76,13 @@ class WindowController final : public WindowListener, public TrayListener, publi
   void onWindowEvent(WindowEvent event) override;
   void onTrayEvent(const TrayEvent& event) override;
   void onHotKeyEvent(const HotKeyEvent& event) override;
+  void onHotKeyTriggerChanged(const QString& identifier, const QString& trigger) override;
+
+  // The keys that summon the panel in the desktop's own words, when it
+  // bound others than Ctrl+Alt+Space; empty until it says so. `observer`
+  // hears it now, if known, and at every change.
+  const QString& hotKeyTrigger() const { return _hotKeyTrigger; }
+  void watchHotKeyTrigger(std::function<void(const QString&)> observer);
 
  private:
   // The global toggle hotkey, Ctrl+Alt+Space, with an identifier made once
@@ -105,6 +112,8 @@ class WindowController final : public WindowListener, public TrayListener, publi
   std::vector<TrayMenuItem> _menu;
   std::map<QString, HotKey> _hotKeys;
   std::map<QString, std::function<void()>> _keyDownHandlers;
+  QString _hotKeyTrigger;
+  std::function<void(const QString&)> _triggerObserver;
   // Alive exactly as long as the controller; its coroutines watch it.
   std::shared_ptr<const void> _lifetime = std::make_shared<char>();
   std::vector<QCoro::Task<>> _running;

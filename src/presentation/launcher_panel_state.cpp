@@ -25,6 +25,7 @@
 #include "presentation/widgets/copy_button.h"
 #include "presentation/widgets/expression_input.h"
 #include "presentation/widgets/icon_view.h"
+#include "presentation/widgets/key_cap.h"
 #include "presentation/widgets/result_row.h"
 #include "presentation/widgets/text_line.h"
 
@@ -102,6 +103,10 @@ void LauncherPanelState::requestInputFocus() {
   _focus.request();
 }
 
+void LauncherPanelState::setHotkeyTrigger(const QString& trigger) {
+  _bannerKeys->setText(trigger.isEmpty() ? hotkeyCapText : trigger);
+}
+
 void LauncherPanelState::build() {
   auto* outer = new QVBoxLayout(&_panel);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -116,6 +121,7 @@ void LauncherPanelState::build() {
   const HotkeyBanner banner = addHotkeyBanner(slot);
   _banner = banner.strip;
   _bannerClose = banner.close;
+  _bannerKeys = banner.keys;
   _bannerClose->setAction([this] { _dismissHotkeyHint(); });
 
   _input = &addInputRow(slot);

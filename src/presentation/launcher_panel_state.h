@@ -27,6 +27,7 @@ class Clipboard;
 class ConversionRow;
 class CopyButton;
 class ExpressionInput;
+class KeyCap;
 class IconView;
 class LauncherPanel;
 class ResultRow;
@@ -42,6 +43,9 @@ class LauncherPanelState final : public QObject {
   ~LauncherPanelState() override;
 
   void requestInputFocus();
+  // The desktop's own words for the keys that summon the panel, when it
+  // bound others than Ctrl+Alt+Space; empty puts those back.
+  void setHotkeyTrigger(const QString& trigger);
   // Starts following the rates, and with that their fetch; once.
   void listenToRates();
 
@@ -105,6 +109,7 @@ class LauncherPanelState final : public QObject {
   QGraphicsOpacityEffect* _fade = nullptr;
   QWidget* _banner = nullptr;
   IconView* _bannerClose = nullptr;
+  KeyCap* _bannerKeys = nullptr;
   ResultRow* _resultRowView = nullptr;
   TextLine* _header = nullptr;
   std::vector<ConversionRow*> _rows;

@@ -55,7 +55,8 @@ HotkeyBanner addHotkeyBanner(const SectionSlot& slot) {
   row->setSpacing(10);
   const auto look = filledCap(style.bannerKeyCap, theme.text.bannerKeyCap.color, theme.fills.bannerKeyCap,
                               theme.metrics.bannerKeyCapRadius, 8, 22);
-  row->addWidget(new KeyCap(QStringLiteral("Ctrl + Alt + Espacio"), look, strip));
+  auto* keys = new KeyCap(hotkeyCapText, look, strip);
+  row->addWidget(keys);
   auto* sentence = new TextLine(strip);
   sentence->setElide(true);
   sentence->setContent(QStringLiteral("así lo abres o lo ocultas cuando quieras"), style.bannerSentence,
@@ -67,7 +68,7 @@ HotkeyBanner addHotkeyBanner(const SectionSlot& slot) {
   close->setCursor(Qt::PointingHandCursor);
   row->addWidget(close);
   slot.column.addWidget(strip);
-  return {strip, close};
+  return {strip, keys, close};
 }
 
 ExpressionInput& addInputRow(const SectionSlot& slot) {

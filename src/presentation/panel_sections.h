@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <vector>
 
 class QVBoxLayout;
@@ -12,6 +14,7 @@ class CardView;
 class ConversionRow;
 class ExpressionInput;
 class IconView;
+class KeyCap;
 class ResultRow;
 class TextLine;
 
@@ -24,9 +27,13 @@ struct SectionSlot {
   QVBoxLayout& column;
 };
 
+// The keys the banner names until the desktop says it bound others.
+inline const QString hotkeyCapText = QStringLiteral("Ctrl + Alt + Espacio");
+
 // The hint for the hotkey, with the control that dismisses it.
 struct HotkeyBanner {
   QWidget* strip;
+  KeyCap* keys;
   IconView* close;
 };
 HotkeyBanner addHotkeyBanner(const SectionSlot& slot);

@@ -5,8 +5,10 @@
 
 #include "platform/desktop/clipboard.h"
 #include "platform/desktop/geometry.h"
+#include "platform/desktop/hotkey_fallback.h"
 #include "platform/desktop/hotkey_service.h"
 #include "platform/desktop/key_repeat.h"
+#include "platform/desktop/portal_hotkey_service.h"
 #include "platform/desktop/qt_screen_service.h"
 #include "platform/desktop/qt_tray_service.h"
 #include "platform/desktop/screen_service.h"

@@ -243,9 +243,14 @@ class FakeHotKeyService final : public HotKeyService {
   HotKeyListener* listener = nullptr;
   std::vector<HotKey> registered;
   bool held = false;  // another program holds every key
+  // The desktop's words for the key it binds, told while registering.
+  QString boundTrigger;
 
-  void fire(HotKeyEvent::Kind kind, const QString& identifier) {
-    if (listener) listener->onHotKeyEvent(HotKeyEvent{kind, identifier});
+  void fire(HotKeyEvent::Kind kind, const QString& identifier, const QByteArray& activationToken = {}) {
+    if (listener) listener->onHotKeyEvent(HotKeyEvent{kind, identifier, activationToken});
+  }
+  void changeTrigger(const QString& identifier, const QString& trigger) {
+    if (listener) listener->onHotKeyTriggerChanged(identifier, trigger);
   }
 
   void setListener(HotKeyListener* l) override { listener = l; }
@@ -257,6 +262,7 @@ class FakeHotKeyService final : public HotKeyService {
   QCoro::Task<> registerHotKey(const HotKey& hotKey) override {
     _journal.record("hotKey.register");
     if (held) throw HotKeyUnavailable("held");
+    if (!boundTrigger.isEmpty()) changeTrigger(hotKey.identifier, boundTrigger);
     registered.push_back(hotKey);
     co_return;
   }

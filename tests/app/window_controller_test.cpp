@@ -529,6 +529,42 @@ TEST_F(ControllerTest, HotKeyEvents) {
   EXPECT_TRUE(controller.summoned());
 }
 
+TEST_F(ControllerTest, AHotKeyPressWithTheDesktopsTokenHandsItToTheWindowBeforeTheShow) {
+  start();
+  hotKey.fire(HotKeyEvent::Kind::keyDown, toggleHotKey());
+  ASSERT_FALSE(window.shown);
+  EXPECT_EQ(journal.indexOf("window.useActivationToken"), -1) << "a press without a token sets none";
+  journal.entries.clear();
+
+  hotKey.fire(HotKeyEvent::Kind::keyDown, toggleHotKey(), "portal-token-4");
+  EXPECT_TRUE(window.shown);
+  EXPECT_EQ(window.activationToken, "portal-token-4");
+  EXPECT_LT(journal.indexOf("window.useActivationToken"), journal.indexOf("window.show"));
+}
+
+TEST_F(ControllerTest, TheTriggerTheDesktopBoundReachesItsWatcher) {
+  // Told while the key is still being registered, before anyone watches.
+  hotKey.boundTrigger = "Super + K";
+  WindowController& controller = start();
+  std::vector<QString> heard;
+  controller.watchHotKeyTrigger([&](const QString& trigger) { heard.push_back(trigger); });
+  EXPECT_EQ(heard, std::vector<QString>{"Super + K"});
+
+  hotKey.changeTrigger(QUuid::createUuid().toString(QUuid::WithoutBraces), "Ctrl + J");
+  hotKey.changeTrigger(toggleHotKey(), "Super + K");
+  EXPECT_EQ(heard.size(), 1u) << "another key's trigger, or the same one again, changes nothing";
+  hotKey.changeTrigger(toggleHotKey(), "Super + L");
+  EXPECT_EQ(heard, (std::vector<QString>{"Super + K", "Super + L"}));
+  EXPECT_EQ(controller.hotKeyTrigger(), "Super + L");
+}
+
+TEST_F(ControllerTest, TheToggleIsNamedAndDescribedForTheDesktop) {
+  start();
+  ASSERT_EQ(hotKey.registered.size(), 1u);
+  EXPECT_EQ(hotKey.registered.front().name, "toggle") << "the same in every run";
+  EXPECT_FALSE(hotKey.registered.front().description.isEmpty());
+}
+
 TEST_F(ControllerTest, AHeldHotKeyFailsStartUpAfterTheTrayIsUp) {
   hotKey.held = true;
   EXPECT_THROW(finish(WindowController::initialize(services())), HotKeyUnavailable);

@@ -117,11 +117,11 @@ setup_desktop() {
 
 ORVANTA_PID=
 # Starts the program (or the given copy of it) with this run's home; every
-# restart keeps it.
+# restart keeps it. It gets no session bus unless E2E_DBUS names one.
 start_orvanta() {
   local binary=${1:-$E2E_ORVANTA}
   env HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run" \
-    DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
+    DBUS_SESSION_BUS_ADDRESS="${E2E_DBUS:-disabled:}" QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
     "$binary" >>"$WORK/orvanta.log" 2>&1 &
   ORVANTA_PID=$!
   _pids+=("$ORVANTA_PID")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -19,6 +20,12 @@ struct HotKey {
   std::vector<KeyModifier> modifiers;
   HotKeyScope scope = HotKeyScope::system;
   QString identifier;
+  // The same in every run, unlike the identifier: a desktop that keeps the
+  // user's own binding of the key (the shortcuts portal) files it under
+  // this name. Empty for a key only this run knows.
+  QString name;
+  // What the key does, in words the desktop's shortcut settings show.
+  QString description;
 };
 
 inline constexpr std::uint32_t usbHidSpace = 0x0007002C;
@@ -28,12 +35,18 @@ struct HotKeyEvent {
 
   Kind kind;
   QString identifier;
+  // From a desktop that hands one out with the key press: lets the window
+  // the press shows take the focus on Wayland.
+  QByteArray activationToken = {};
 };
 
 class HotKeyListener {
  public:
   virtual ~HotKeyListener() = default;
   virtual void onHotKeyEvent(const HotKeyEvent& event) = 0;
+  // The desktop bound the key to another trigger than the one asked for
+  // and says which, in its own words (say "Super+K").
+  virtual void onHotKeyTriggerChanged(const QString& /*identifier*/, const QString& /*trigger*/) {}
 };
 
 // Another program holds the key combination, or the platform cannot grab

@@ -11,6 +11,13 @@ KeyCap::KeyCap(const QString& text, Look look, QWidget* parent)
   setFixedSize(sizeHint());
 }
 
+void KeyCap::setText(const QString& text) {
+  if (text == _text) return;
+  _text = text;
+  setFixedSize(sizeHint());
+  _cache.markStale(*this);
+}
+
 QSize KeyCap::sizeHint() const {
   const QFontMetricsF metrics(_look.font);
   return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(_text) + 2 * _look.paddingX)),

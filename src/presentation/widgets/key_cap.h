@@ -24,6 +24,8 @@ class KeyCap final : public QWidget {
 
   KeyCap(const QString& text, Look look, QWidget* parent = nullptr);
   const QString& text() const { return _text; }
+  // Resizes the cap to the new text.
+  void setText(const QString& text);
   QSize sizeHint() const override;
 
  protected:

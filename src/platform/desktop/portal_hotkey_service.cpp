@@ -1,0 +1,277 @@
+#include "platform/desktop/portal_hotkey_service.h"
+
+#include "platform/desktop/portal_dbus.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+Q_DECLARE_METATYPE(orvanta::PortalShortcut)
+
+namespace orvanta {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
+  argument.beginStructure();
+  argument << shortcut.id << shortcut.properties;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
+  argument.beginStructure();
+  argument >> shortcut.id >> shortcut.properties;
+  argument.endStructure();
+  return argument;
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each call must come back quickly; only the bind may wait on the user.
+constexpr int callTimeoutMs = 5000;
+constexpr std::chrono::milliseconds sessionWait = 5s;
+constexpr std::chrono::milliseconds defaultBindWait = 25s;
+
+// A dictionary or list that QtDBus left marshalled inside a variant.
+QVariantMap mapOf(const QVariant& value) {
+  if (value.canConvert<QDBusArgument>()) return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+  return value.toMap();
+}
+
+std::vector<PortalShortcut> shortcutsOf(const QVariant& value) {
+  QList<PortalShortcut> list;
+  if (value.canConvert<QDBusArgument>()) list = qdbus_cast<QList<PortalShortcut>>(value.value<QDBusArgument>());
+  return {list.begin(), list.end()};
+}
+
+QString pathOf(const QVariant& value) {
+  if (value.canConvert<QDBusObjectPath>()) return value.value<QDBusObjectPath>().path();
+  return value.toString();
+}
+
+QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message) {
+  QDBusPendingCallWatcher watcher(bus.asyncCall(message, callTimeoutMs));
+  if (!watcher.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+  co_return watcher.reply();
+}
+
+QDBusMessage portalCall(const QString& interface, const QString& method, const QVariantList& arguments) {
+  QDBusMessage message = QDBusMessage::createMethodCall(portalService, portalPath, interface, method);
+  message.setArguments(arguments);
+  return message;
+}
+
+}  // namespace
+
+std::optional<QString> portalTrigger(const HotKey& hotKey) {
+  QStringList parts;
+  for (KeyModifier modifier : hotKey.modifiers) {
+    switch (modifier) {
+      case KeyModifier::control:
+        parts << QStringLiteral("CTRL");
+        break;
+      case KeyModifier::alt:
+        parts << QStringLiteral("ALT");
+        break;
+      case KeyModifier::shift:
+        parts << QStringLiteral("SHIFT");
+        break;
+      case KeyModifier::meta:
+        parts << QStringLiteral("LOGO");
+        break;
+    }
+  }
+  if (hotKey.usbHidUsage != usbHidSpace) return std::nullopt;
+  parts << QStringLiteral("space");
+  return parts.join(QLatin1Char('+'));
+}
+
+QString portalHandlePath(const QString& kind, const QString& uniqueName, const QString& token) {
+  QString sender = uniqueName;
+  if (sender.startsWith(QLatin1Char(':'))) sender.remove(0, 1);
+  sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+  return QStringLiteral("/org/freedesktop/portal/desktop/%1/%2/%3").arg(kind, sender, token);
+}
+
+std::optional<QString> portalTriggerDescription(const std::vector<PortalShortcut>& shortcuts, const QString& id) {
+  for (const PortalShortcut& shortcut : shortcuts) {
+    if (shortcut.id != id) continue;
+    const QString trigger = shortcut.properties.value(QStringLiteral("trigger_description")).toString().trimmed();
+    if (trigger.isEmpty()) return std::nullopt;
+    return trigger;
+  }
+  return std::nullopt;
+}
+
+// The session bus connection, and the receiver of the portal's signals on
+// it.
+class PortalHotKeyService::Bus {
+ public:
+  explicit Bus(PortalHotKeyService& owner)
+      : connection(QDBusConnection::sessionBus()),
+        receiver(
+            connection, [&owner](const QVariantList& arguments) { owner._onActivated(arguments); },
+            [&owner](const QVariantList& arguments) { owner._onShortcutsChanged(arguments); }) {}
+
+  QDBusConnection connection;
+  PortalSignals receiver;
+};
+
+PortalHotKeyService::PortalHotKeyService(QString applicationId)
+    : _applicationId(std::move(applicationId)), _bindWait(defaultBindWait) {
+  qDBusRegisterMetaType<PortalShortcut>();
+  qDBusRegisterMetaType<QList<PortalShortcut>>();
+  _bus = std::make_unique<Bus>(*this);
+}
+
+PortalHotKeyService::~PortalHotKeyService() {
+  if (_session.isEmpty() || !_bus->connection.isConnected()) return;
+  // Nothing awaits a destructor: the close is sent and briefly waited for,
+  // so that it leaves before the connection does.
+  _bus->connection.call(
+      QDBusMessage::createMethodCall(portalService, _session, sessionInterface, QStringLiteral("Close")),
+      QDBus::Block, 1000);
+}
+
+void PortalHotKeyService::setListener(HotKeyListener* listener) { _listener = listener; }
+
+QString PortalHotKeyService::_nextToken() { return QStringLiteral("orvanta_%1").arg(++_tokens); }
+
+QCoro::Task<> PortalHotKeyService::_registerApplication() {
+  if (_registered) co_return;
+  _registered = true;
+  // Tells a portal that cannot learn it from a sandbox which desktop entry
+  // we are. It must come before any other call; a portal without the
+  // registry answers with an error, which changes nothing.
+  // A named message: g++ 12 cannot build a braced list inside a co_await.
+  const QDBusMessage message =
+      portalCall(registryInterface, QStringLiteral("Register"), QVariantList{_applicationId, QVariantMap{}});
+  co_await call(_bus->connection, message);
+}
+
+QCoro::Task<> PortalHotKeyService::_createSession() {
+  const QString token = _nextToken();
+  const QString sessionToken = _nextToken();
+  const QVariantMap options{{QStringLiteral("handle_token"), token},
+                            {QStringLiteral("session_handle_token"), sessionToken}};
+  auto request = std::make_unique<PortalRequest>(_bus->connection, portalHandlePath(QStringLiteral("request"),
+                                                                         _bus->connection.baseService(), token));
+  const QDBusMessage message = portalCall(shortcutsInterface, QStringLiteral("CreateSession"), QVariantList{options});
+  const QDBusMessage reply = co_await call(_bus->connection, message);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    throw HotKeyUnavailable("the desktop has no shortcuts portal");
+  }
+  // A portal older than the predictable request paths names another one.
+  request->listen(pathOf(reply.arguments().front()));
+  const auto answer = co_await request->answer(sessionWait);
+  if (!answer) throw HotKeyUnavailable("the shortcuts portal did not answer");
+  if (answer->first != 0) throw HotKeyUnavailable("the desktop refused a shortcuts session");
+  QString session = pathOf(answer->second.value(QStringLiteral("session_handle")));
+  if (session.isEmpty()) session = portalHandlePath(QStringLiteral("session"), _bus->connection.baseService(), sessionToken);
+  _session = session;
+}
+
+QCoro::Task<> PortalHotKeyService::_bind(const std::vector<Bound>& wanted) {
+  QList<PortalShortcut> shortcuts;
+  for (const Bound& bound : wanted) shortcuts.append(bound.shortcut);
+  const QString token = _nextToken();
+  auto request = std::make_unique<PortalRequest>(_bus->connection, portalHandlePath(QStringLiteral("request"),
+                                                                         _bus->connection.baseService(), token));
+  const QVariantMap options{{QStringLiteral("handle_token"), token}};
+  const QDBusMessage message =
+      portalCall(shortcutsInterface, QStringLiteral("BindShortcuts"),
+                 QVariantList{QVariant::fromValue(QDBusObjectPath(_session)), QVariant::fromValue(shortcuts),
+                              QString(), options});
+  const QDBusMessage reply = co_await call(_bus->connection, message);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    throw HotKeyUnavailable("the shortcuts portal failed the bind");
+  }
+  request->listen(pathOf(reply.arguments().front()));
+  const auto answer = co_await request->answer(_bindWait);
+  if (!answer) throw HotKeyUnavailable("the shortcuts portal did not answer the bind");
+  // 1: the user said no; 2: the desktop did.
+  if (answer->first != 0) throw HotKeyUnavailable("the desktop refused the shortcut");
+  _bound = wanted;
+  _reportTriggers(shortcutsOf(answer->second.value(QStringLiteral("shortcuts"))));
+}
+
+QCoro::Task<> PortalHotKeyService::_closeSession() {
+  if (_session.isEmpty()) co_return;
+  const QString session = std::exchange(_session, QString());
+  _bound.clear();
+  const QDBusMessage message =
+      QDBusMessage::createMethodCall(portalService, session, sessionInterface, QStringLiteral("Close"));
+  co_await call(_bus->connection, message);
+}
+
+QCoro::Task<> PortalHotKeyService::unregisterAll() { co_await _closeSession(); }
+
+QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
+  if (!_bus->connection.isConnected()) throw HotKeyUnavailable("no session bus");
+  if (hotKey.scope != HotKeyScope::system) throw HotKeyUnavailable("the portal binds only system-wide keys");
+  const std::optional<QString> trigger = portalTrigger(hotKey);
+  if (!trigger) throw HotKeyUnavailable("a key the portal has no name for");
+
+  co_await _registerApplication();
+  if (_session.isEmpty()) co_await _createSession();
+
+  QVariantMap properties{{QStringLiteral("preferred_trigger"), *trigger}};
+  if (!hotKey.description.isEmpty()) properties.insert(QStringLiteral("description"), hotKey.description);
+  const QString portalId = hotKey.name.isEmpty() ? hotKey.identifier : hotKey.name;
+  std::vector<Bound> wanted = _bound;
+  std::erase_if(wanted, [&](const Bound& bound) { return bound.portalId == portalId; });
+  wanted.push_back(Bound{portalId, hotKey.identifier, PortalShortcut{portalId, properties}});
+  bool bound = false;
+  try {
+    co_await _bind(wanted);
+    bound = true;
+  } catch (const HotKeyUnavailable&) {
+  }
+  if (bound) co_return;
+  // A refused bind leaves a session that holds nothing; the next attempt,
+  // here or through another service, starts clean.
+  co_await _closeSession();
+  throw HotKeyUnavailable("the desktop refused the shortcut");
+}
+
+void PortalHotKeyService::_reportTriggers(const std::vector<PortalShortcut>& shortcuts) {
+  if (!_listener) return;
+  for (const Bound& bound : _bound) {
+    if (const auto trigger = portalTriggerDescription(shortcuts, bound.portalId)) {
+      _listener->onHotKeyTriggerChanged(bound.identifier, *trigger);
+    }
+  }
+}
+
+void PortalHotKeyService::_onActivated(const QVariantList& arguments) {
+  if (_session.isEmpty() || arguments.size() < 2) return;
+  // Every program's sessions share the signal; only ours counts.
+  if (pathOf(arguments.at(0)) != _session) return;
+  const QString portalId = arguments.at(1).toString();
+  const auto bound = std::find_if(_bound.begin(), _bound.end(), [&](const Bound& b) { return b.portalId == portalId; });
+  if (bound == _bound.end() || !_listener) return;
+  const QVariantMap options = arguments.size() > 3 ? mapOf(arguments.at(3)) : QVariantMap{};
+  _listener->onHotKeyEvent(HotKeyEvent{HotKeyEvent::Kind::keyDown, bound->identifier,
+                                       options.value(QStringLiteral("activation_token")).toString().toUtf8()});
+}
+
+void PortalHotKeyService::_onShortcutsChanged(const QVariantList& arguments) {
+  if (_session.isEmpty() || arguments.size() < 2) return;
+  if (pathOf(arguments.at(0)) != _session) return;
+  _reportTriggers(shortcutsOf(arguments.at(1)));
+}
+
+}  // namespace orvanta

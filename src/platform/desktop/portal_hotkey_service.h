@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/desktop/hotkey_service.h"
+
+namespace orvanta {
+
+// One shortcut as the shortcuts portal lists it: its id and its
+// properties (description, trigger_description, ...).
+struct PortalShortcut {
+  QString id;
+  QVariantMap properties;
+};
+
+// The trigger in the shortcuts portal's notation ("CTRL+ALT+space"), or
+// nothing for a key or modifier it has no name for.
+std::optional<QString> portalTrigger(const HotKey& hotKey);
+
+// The path of the object the portal makes for a request or a session of
+// ours: the bus name without its colon, dots as underscores, then the
+// token we chose.
+QString portalHandlePath(const QString& kind, const QString& uniqueName, const QString& token);
+
+// The desktop's own words for the shortcut `id`'s trigger, if it gave any.
+std::optional<QString> portalTriggerDescription(const std::vector<PortalShortcut>& shortcuts, const QString& id);
+
+// System-wide hotkeys through the desktop's GlobalShortcuts portal, the
+// only way a Wayland compositor lets a program see keys while another
+// program has the focus. The desktop may bind another trigger than the one
+// asked for, or let the user refuse.
+class PortalHotKeyService final : public HotKeyService {
+ public:
+  // On the session bus; `applicationId` is the name of the desktop entry,
+  // which a program outside a sandbox tells the portal itself.
+  explicit PortalHotKeyService(QString applicationId);
+  ~PortalHotKeyService() override;
+
+  void setListener(HotKeyListener* listener) override;
+  QCoro::Task<> unregisterAll() override;
+  QCoro::Task<> registerHotKey(const HotKey& hotKey) override;
+
+  // How long the portal may take to answer a bind: long enough for a user
+  // to read the desktop's confirmation dialog.
+  void setBindWait(std::chrono::milliseconds wait) { _bindWait = wait; }
+
+ private:
+  class Bus;
+  struct Bound {
+    QString portalId;
+    QString identifier;
+    PortalShortcut shortcut;
+  };
+
+  QCoro::Task<> _registerApplication();
+  QCoro::Task<> _createSession();
+  QCoro::Task<> _bind(const std::vector<Bound>& wanted);
+  QCoro::Task<> _closeSession();
+  void _reportTriggers(const std::vector<PortalShortcut>& shortcuts);
+  void _onActivated(const QVariantList& arguments);
+  void _onShortcutsChanged(const QVariantList& arguments);
+  QString _nextToken();
+
+  // The connection, and the receiver of the portal's signals on it.
+  std::unique_ptr<Bus> _bus;
+  QString _applicationId;
+  std::chrono::milliseconds _bindWait;
+  bool _registered = false;
+  // Empty while no session is open.
+  QString _session;
+  std::vector<Bound> _bound;
+  int _tokens = 0;
+  HotKeyListener* _listener = nullptr;
+};
+
+}  // namespace orvanta

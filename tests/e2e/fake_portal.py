@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""A desktop portal of our own for the desktop scenarios: the GlobalShortcuts
+interface and the host registry, as xdg-desktop-portal offers them, on the
+session bus the scenario started.
+
+It logs every call it gets, one line each, to --log, and takes orders from
+the scenario on its control object:
+
+  dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop \\
+    /org/freedesktop/portal/desktop ve.orvanta.FakePortal.Activate string:ours|foreign
+  ... ve.orvanta.FakePortal.ActivateWithToken string:ours string:TOKEN
+  ... ve.orvanta.FakePortal.ChangeTrigger string:"Super + K"
+  ... ve.orvanta.FakePortal.Vanish
+"""
+
+import argparse
+import sys
+
+import dbus
+import dbus.lowlevel
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+BUS_NAME = "org.freedesktop.portal.Desktop"
+PORTAL_PATH = "/org/freedesktop/portal/desktop"
+SHORTCUTS = "org.freedesktop.portal.GlobalShortcuts"
+REGISTRY = "org.freedesktop.host.portal.Registry"
+REQUEST = "org.freedesktop.portal.Request"
+SESSION = "org.freedesktop.portal.Session"
+CONTROL = "ve.orvanta.FakePortal"
+FOREIGN_SESSION = PORTAL_PATH + "/session/1_999/someone_else"
+
+
+class Log:
+    def __init__(self, path):
+        self._file = open(path, "a", buffering=1, encoding="utf-8")
+
+    def __call__(self, *words):
+        self._file.write(" ".join(str(w) for w in words) + "\n")
+
+
+def sender_part(sender):
+    return sender.lstrip(":").replace(".", "_")
+
+
+class Portal(dbus.service.Object):
+    def __init__(self, bus, options, log, loop):
+        super().__init__(bus, PORTAL_PATH)
+        self._bus = bus
+        self._options = options
+        self._log = log
+        self._loop = loop
+        self.session = None
+        self.bound = []
+
+    def _respond(self, path, code, results, delay):
+        def send():
+            message = dbus.lowlevel.SignalMessage(path, REQUEST, "Response")
+            message.append(dbus.UInt32(code), dbus.Dictionary(results, signature="sv"), signature="ua{sv}")
+            self._bus.send_message(message)
+            return False
+
+        GLib.timeout_add(int(delay * 1000), send)
+
+    def _signal(self, name, signature, *arguments):
+        message = dbus.lowlevel.SignalMessage(PORTAL_PATH, SHORTCUTS, name)
+        message.append(*arguments, signature=signature)
+        self._bus.send_message(message)
+
+    def _shortcuts(self):
+        listed = []
+        for shortcut_id, properties in self.bound:
+            described = dict(properties)
+            if self._options.trigger:
+                described["trigger_description"] = self._options.trigger
+            listed.append(dbus.Struct((shortcut_id, dbus.Dictionary(described, signature="sv")), signature="sa{sv}"))
+        return dbus.Array(listed, signature="(sa{sv})")
+
+    # Optional in real portals too: without it, the call fails as unknown.
+    @dbus.service.method(REGISTRY, in_signature="sa{sv}", out_signature="")
+    def Register(self, app_id, options):
+        if self._options.no_registry:
+            raise dbus.exceptions.DBusException("no registry", name="org.freedesktop.DBus.Error.UnknownMethod")
+        self._log("Register", app_id)
+
+    @dbus.service.method(SHORTCUTS, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
+    def CreateSession(self, options, sender=None):
+        token = str(options.get("handle_token", "t"))
+        session_token = str(options.get("session_handle_token", "s"))
+        request = f"{PORTAL_PATH}/request/{sender_part(sender)}/{token}"
+        self.session = f"{PORTAL_PATH}/session/{sender_part(sender)}/{session_token}"
+        self._log("CreateSession", request, self.session)
+        self._respond(request, 0, {"session_handle": self.session}, 0)
+        return dbus.ObjectPath(request)
+
+    @dbus.service.method(SHORTCUTS, in_signature="oa(sa{sv})sa{sv}", out_signature="o", sender_keyword="sender")
+    def BindShortcuts(self, session, shortcuts, parent_window, options, sender=None):
+        token = str(options.get("handle_token", "t"))
+        request = f"{PORTAL_PATH}/request/{sender_part(sender)}/{token}"
+        for shortcut_id, properties in shortcuts:
+            self._log("BindShortcuts", session, shortcut_id, properties.get("preferred_trigger", ""),
+                      properties.get("description", ""))
+        code = self._options.bind_response
+        if code == 0 and str(session) == self.session:
+            self.bound = [(str(i), {k: v for k, v in p.items()}) for i, p in shortcuts]
+            self._respond(request, 0, {"shortcuts": self._shortcuts()}, self._options.bind_delay)
+        else:
+            self._respond(request, code or 2, {}, self._options.bind_delay)
+        return dbus.ObjectPath(request)
+
+    @dbus.service.method(CONTROL, in_signature="s", out_signature="")
+    def Activate(self, whose):
+        self.ActivateWithToken(whose, "")
+
+    @dbus.service.method(CONTROL, in_signature="ss", out_signature="")
+    def ActivateWithToken(self, whose, token):
+        session = FOREIGN_SESSION if whose == "foreign" else (self.session or FOREIGN_SESSION)
+        options = dbus.Dictionary({"activation_token": token} if token else {}, signature="sv")
+        self._log("Activated", whose, session)
+        self._signal("Activated", "osta{sv}", dbus.ObjectPath(session), "toggle", dbus.UInt64(1), options)
+        self._signal("Deactivated", "osta{sv}", dbus.ObjectPath(session), "toggle", dbus.UInt64(2),
+                     dbus.Dictionary({}, signature="sv"))
+
+    @dbus.service.method(CONTROL, in_signature="s", out_signature="")
+    def ChangeTrigger(self, trigger):
+        self._options.trigger = trigger
+        self._log("ShortcutsChanged", trigger)
+        self._signal("ShortcutsChanged", "oa(sa{sv})", dbus.ObjectPath(self.session or FOREIGN_SESSION),
+                     self._shortcuts())
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="")
+    def Vanish(self):
+        self._log("Vanish")
+        GLib.idle_add(self._loop.quit)
+
+
+class Sessions(dbus.service.FallbackObject):
+    def __init__(self, bus, log):
+        super().__init__(bus, PORTAL_PATH + "/session")
+        self._log = log
+
+    @dbus.service.method(SESSION, in_signature="", out_signature="", rel_path_keyword="path")
+    def Close(self, path=None):
+        self._log("Close", PORTAL_PATH + "/session" + path)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--bind-response", type=int, default=0, help="0 approves, 1 the user cancelled, 2 refused")
+    parser.add_argument("--bind-delay", type=float, default=0, help="seconds before the bind is answered")
+    parser.add_argument("--trigger", default="", help="the trigger_description the bind reports")
+    parser.add_argument("--no-registry", action="store_true")
+    options = parser.parse_args()
+
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    log = Log(options.log)
+    loop = GLib.MainLoop()
+    name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
+    portal = Portal(bus, options, log, loop)
+    sessions = Sessions(bus, log)
+    log("ready")
+    loop.run()
+    del portal, sessions, name
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A Wayland session whose desktop refuses the portal's shortcut, or has no
+# shortcuts portal at all: the panel falls back to the X11 key grab.
+source "$(dirname "$0")/lib.sh"
+enter_sandbox "$@"
+source "$(dirname "$0")/portal_lib.sh"
+setup_network
+setup_desktop
+start_session_bus
+export XDG_SESSION_TYPE=wayland
+
+# Toggles the panel twice with Ctrl+Alt+Space through X11, then quits.
+expect_x11_hotkey() {
+  wait_until 10 "the launcher mapped" is_viewable "$LAUNCHER"
+  wait_until 10 "the launcher focused" is_active "$LAUNCHER"
+  # Another client's grab fails once the program holds the key.
+  wait_until 10 "the X11 grab" bash -c '! "$E2E_GRAB_HOTKEY"'
+  press_hotkey
+  wait_until 10 "the launcher hidden by Ctrl+Alt+Space" is_hidden "$LAUNCHER"
+  press_hotkey
+  wait_until 10 "the launcher shown by Ctrl+Alt+Space" is_viewable "$LAUNCHER"
+  choose_quit_from_tray
+  expect_exit_status 0
+}
+
+# 1: the user cancelled the desktop's dialog; 2: the desktop refused.
+for response in 1 2; do
+  log "the desktop answers the bind with $response: the X11 grab takes over"
+  start_fake_portal --bind-response "$response"
+  start_orvanta
+  wait_until 15 "the bind asked" portal_logged '^BindShortcuts'
+  session=$(awk '/^CreateSession/{print $3; exit}' "$PORTAL_LOG")
+  wait_until 10 "the refused session closed" portal_logged "^Close $session\$"
+  expect_x11_hotkey
+  portal_order Vanish
+  wait_until 10 "the fake portal gone" bash -c '! kill -0 "$1" 2>/dev/null' _ "$PORTAL_PID"
+done
+
+log "a session bus without any portal: the X11 grab"
+start_orvanta
+expect_x11_hotkey
+[[ ! -s "$WORK/orvanta.log" ]] || fail "the program wrote: $(head -c 300 "$WORK/orvanta.log")"
+log "PASS"

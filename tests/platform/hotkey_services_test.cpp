@@ -1,0 +1,156 @@
+// The choice between the hotkey services and the shortcuts portal's
+// notation, without a display or a bus.
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/hotkey_fallback.h"
+#include "platform/desktop/portal_hotkey_service.h"
+
+namespace orvanta {
+namespace {
+
+// Runs a task the fakes let finish at once and gives its failure.
+std::exception_ptr failureOf(QCoro::Task<> task) {
+  std::exception_ptr failure;
+  bool done = false;
+  auto await = [&]() -> QCoro::Task<> {
+    try {
+      co_await std::move(task);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  };
+  auto awaiting = await();
+  EXPECT_TRUE(done);
+  return failure;
+}
+
+class ScriptedService final : public HotKeyService {
+ public:
+  ScriptedService(std::string name, std::vector<std::string>& calls, bool refuses)
+      : _name(std::move(name)), _calls(calls), _refuses(refuses) {}
+
+  HotKeyListener* listener = nullptr;
+
+  void setListener(HotKeyListener* l) override { listener = l; }
+  QCoro::Task<> unregisterAll() override {
+    _calls.push_back(_name + ".unregisterAll");
+    co_return;
+  }
+  QCoro::Task<> registerHotKey(const HotKey&) override {
+    _calls.push_back(_name + ".register");
+    if (_refuses) throw HotKeyUnavailable(_name + " refused");
+    co_return;
+  }
+
+ private:
+  std::string _name;
+  std::vector<std::string>& _calls;
+  bool _refuses;
+};
+
+const HotKey toggle{usbHidSpace, {KeyModifier::control, KeyModifier::alt}, HotKeyScope::system, "id", "toggle", ""};
+
+TEST(FallbackHotKeyService, StopsAtTheFirstServiceThatTakesTheKey) {
+  struct Case {
+    bool firstRefuses;
+    bool secondRefuses;
+    std::vector<std::string> calls;
+    bool fails;
+  };
+  const std::vector<Case> cases{
+      {false, false, {"portal.register"}, false},
+      {true, false, {"portal.register", "x11.register"}, false},
+      {false, true, {"portal.register"}, false},
+      {true, true, {"portal.register", "x11.register"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> calls;
+    ScriptedService portal("portal", calls, c.firstRefuses);
+    ScriptedService x11("x11", calls, c.secondRefuses);
+    FallbackHotKeyService service({&portal, &x11});
+    const std::exception_ptr failure = failureOf(service.registerHotKey(toggle));
+    EXPECT_EQ(calls, c.calls);
+    ASSERT_EQ(failure != nullptr, c.fails);
+    if (!failure) continue;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const HotKeyUnavailable& unavailable) {
+      // The last service's reason: the one the user's desktop would fix.
+      EXPECT_STREQ(unavailable.what(), "x11 refused");
+    } catch (...) {
+      ADD_FAILURE() << "not a HotKeyUnavailable";
+    }
+  }
+}
+
+TEST(FallbackHotKeyService, EveryServiceReportsToTheListenerAndIsReleased) {
+  std::vector<std::string> calls;
+  ScriptedService portal("portal", calls, true);
+  ScriptedService x11("x11", calls, false);
+  FallbackHotKeyService service({&portal, &x11});
+  struct Listener final : HotKeyListener {
+    void onHotKeyEvent(const HotKeyEvent&) override {}
+  } listener;
+  service.setListener(&listener);
+  EXPECT_EQ(portal.listener, &listener);
+  EXPECT_EQ(x11.listener, &listener);
+  EXPECT_EQ(failureOf(service.unregisterAll()), nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{"portal.unregisterAll", "x11.unregisterAll"}));
+}
+
+TEST(HotKeyServiceChoice, WaylandFromTheSessionTypeOrTheCompositorSocket) {
+  struct Case {
+    const char* sessionType;
+    const char* waylandDisplay;
+    bool wayland;
+  };
+  for (const Case& c : std::vector<Case>{{"wayland", "", true},
+                                         {"Wayland", "", true},
+                                         {"", "wayland-0", true},
+                                         {"x11", "wayland-1", true},
+                                         {"x11", "", false},
+                                         {"tty", "", false},
+                                         {"", "", false}}) {
+    EXPECT_EQ(isWaylandSession(QString::fromUtf8(c.sessionType), QString::fromUtf8(c.waylandDisplay)), c.wayland)
+        << c.sessionType << " / " << c.waylandDisplay;
+  }
+}
+
+TEST(PortalNotation, TriggerNamesTheModifiersThenTheKey) {
+  EXPECT_EQ(portalTrigger(toggle), QStringLiteral("CTRL+ALT+space"));
+  const HotKey all{usbHidSpace, {KeyModifier::shift, KeyModifier::meta}, HotKeyScope::system, "id", "", ""};
+  EXPECT_EQ(portalTrigger(all), QStringLiteral("SHIFT+LOGO+space"));
+  const HotKey unknown{0x00070004, {KeyModifier::control}, HotKeyScope::system, "id", "", ""};
+  EXPECT_EQ(portalTrigger(unknown), std::nullopt);
+}
+
+TEST(PortalNotation, HandlePathsFollowTheSenderAndToken) {
+  EXPECT_EQ(portalHandlePath("request", ":1.42", "orvanta_3"),
+            QStringLiteral("/org/freedesktop/portal/desktop/request/1_42/orvanta_3"));
+  EXPECT_EQ(portalHandlePath("session", ":1.7.2", "orvanta_1"),
+            QStringLiteral("/org/freedesktop/portal/desktop/session/1_7_2/orvanta_1"));
+}
+
+TEST(PortalNotation, TriggerDescriptionOfTheShortcutAskedFor) {
+  const std::vector<PortalShortcut> shortcuts{
+      {"other", {{"trigger_description", "Ctrl+K"}}},
+      {"toggle", {{"description", "Mostrar"}, {"trigger_description", " Super + Espacio "}}},
+      {"blank", {{"trigger_description", "  "}}},
+      {"none", {{"description", "Mostrar"}}},
+  };
+  EXPECT_EQ(portalTriggerDescription(shortcuts, "toggle"), QStringLiteral("Super + Espacio"));
+  EXPECT_EQ(portalTriggerDescription(shortcuts, "blank"), std::nullopt);
+  EXPECT_EQ(portalTriggerDescription(shortcuts, "none"), std::nullopt);
+  EXPECT_EQ(portalTriggerDescription(shortcuts, "missing"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvanta
