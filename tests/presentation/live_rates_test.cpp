@@ -142,6 +142,10 @@ class LiveRatesTest : public ::testing::Test {
                    ratesClockProvider.overrideWithValue([this] { return now; })}) {
     subscription = container.listen(liveRatesProvider, [this] { ++redraws; });
   }
+  // A fetch a test left open ends here, or its coroutine frames would leak.
+  ~LiveRatesTest() override {
+    while (repository->waiting()) repository->failAll();
+  }
 
   AsyncValue<RatesSnapshot> shown() { return container.read(liveRatesProvider); }
   void panelShown() { container.notifier(liveRatesProvider).panelShown(); }

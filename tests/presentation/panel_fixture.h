@@ -89,7 +89,13 @@ class PanelTest : public ::testing::Test {
     panel = nullptr;
   }
 
-  void TearDown() override { stop(); }
+  void TearDown() override {
+    stop();
+    // A fetch still held open would never end, and its coroutine frames
+    // would leak; let it end now that nothing listens.
+    if (gate) emit gate->opened();
+    QApplication::processEvents();
+  }
 
   Override ratesOverride(Rates rates) {
     switch (rates) {
