@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A Wayland session whose desktop refuses the portal's shortcut, or has no
-# shortcuts portal at all: the panel falls back to the X11 key grab.
+# shortcuts portal at all: the panel falls back to the X11 key grab. A
+# portal without the host registry is still used.
 source "$(dirname "$0")/lib.sh"
 enter_sandbox "$@"
 source "$(dirname "$0")/portal_lib.sh"
@@ -39,5 +40,17 @@ done
 log "a session bus without any portal: the X11 grab"
 start_orvanta
 expect_x11_hotkey
+
+log "a portal without the host registry still binds the shortcut, and the X11 key stays free"
+start_fake_portal --no-registry
+start_orvanta
+wait_until 15 "the bind asked" portal_logged '^BindShortcuts'
+sleep 1
+portal_logged '^Register' && fail "the fake logged a registration it does not offer"
+"$E2E_GRAB_HOTKEY" >/dev/null || fail "the X11 key is grabbed although the portal bound it"
+portal_order Activate ours
+wait_until 10 "the launcher hidden by the portal" is_hidden "$LAUNCHER"
+choose_quit_from_tray
+expect_exit_status 0
 [[ ! -s "$WORK/orvanta.log" ]] || fail "the program wrote: $(head -c 300 "$WORK/orvanta.log")"
 log "PASS"
