@@ -5,10 +5,15 @@
 //             about D, not 4·D (goal: wall / D <= 1 + 50 / D).
 //   hanging:  one source never answers; the fetch should end at the
 //             client's 5 s time-out with the other three present.
+//   endless:  one source streams a 100 MB body; the client stops at its
+//             1 MiB limit, the other three present, and the peak RSS of
+//             the process (server thread included) grows by about the
+//             limit, not by the body.
 //
 // Usage: orvanta_rates_bench [--delay-ms D] [--runs N] [--hang-runs M]
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QThread>
@@ -38,13 +43,17 @@ using orvanta::testing::plainBodies;
 // the client's on one event loop.
 class ServerThread {
  public:
-  ServerThread(std::chrono::milliseconds delay, int hangingSource) {
+  ServerThread(std::chrono::milliseconds delay, int hangingSource, int endlessSource = -1) {
     const auto& pem = orvanta::testing::TestCertificates::shared().trusted();
     _server = new FixtureServer(pem.certificate, pem.key);
     for (int i = 0; i < 4; ++i) {
       FixtureRoute route = FixtureRoute::json(plainBodies[i]);
       route.headerDelay = delay;
       if (i == hangingSource) route.ending = FixtureRoute::Ending::hang;
+      if (i == endlessSource) {
+        route.generatedBodySize = 100LL * 1024 * 1024;
+        route.closeDelimited = true;
+      }
       _server->setRoute(sourcePaths[i], route);
     }
     _server->moveToThread(&_thread);
@@ -58,6 +67,12 @@ class ServerThread {
     _thread.wait();
   }
   QString baseUrl() const { return _server->baseUrl(); }
+  qint64 generatedBytesSent() const {
+    qint64 sent = 0;
+    QMetaObject::invokeMethod(
+        _server, [&] { sent = _server->generatedBytesSent(); }, Qt::BlockingQueuedConnection);
+    return sent;
+  }
 
  private:
   QThread _thread;
@@ -88,6 +103,16 @@ Fetch timeFetch(orvanta::RemoteRatesRepository& repository) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
+}
+
+// The process's peak resident set so far, in KiB.
+long peakRssKib() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  }
+  return -1;
 }
 
 double median(std::vector<double> v) {
@@ -155,6 +180,23 @@ int main(int argc, char** argv) {
                 "other three present: %s\n",
                 hangRuns, median(times), *std::min_element(times.begin(), times.end()),
                 *std::max_element(times.begin(), times.end()), threePresent ? "yes" : "NO");
+  }
+  {
+    ServerThread server(0ms, -1, 2);
+    // A fetch that reads every source in full first, so the figure below
+    // shows the endless body alone.
+    {
+      ServerThread plain(0ms, -1);
+      orvanta::RemoteRatesRepository repository(newClient(), plain.baseUrl(), plain.baseUrl());
+      timeFetch(repository);
+    }
+    const long before = peakRssKib();
+    orvanta::RemoteRatesRepository repository(newClient(), server.baseUrl(), server.baseUrl());
+    const Fetch f = timeFetch(repository);
+    const long after = peakRssKib();
+    std::printf("one source streaming 100 MB: %.3f s, %zu rates (goal 4), server sent %.1f MiB, "
+                "peak RSS %ld -> %ld KiB (+%ld KiB)\n",
+                f.seconds, f.rates, double(server.generatedBytesSent()) / (1024 * 1024), before, after, after - before);
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gzip.h"
 
@@ -68,6 +69,41 @@ TEST(BodyDecoder, AFaultStopsTheBodyForGood) {
   EXPECT_EQ(corrupt.fault(), Fault::corrupt);
   EXPECT_FALSE(corrupt.feed(view(coded))) << "nothing is taken after a fault";
   EXPECT_FALSE(corrupt.finish());
+}
+
+// The limit holds for the bytes received and for the bytes they decode to.
+TEST(BodyDecoder, NoBodyPastItsLimit) {
+  constexpr qsizetype limit = 64 * 1024;
+  const QByteArray exact(limit, 'x');
+  const QByteArray over(limit + 1, 'x');
+  struct Row {
+    const char* name;
+    BodyDecoder::Coding coding;
+    QByteArray bytes;
+    bool whole;
+  };
+  const std::vector<Row> rows{
+      {"IdentityAtTheLimit", BodyDecoder::Coding::identity, exact, true},
+      {"IdentityOneByteOver", BodyDecoder::Coding::identity, over, false},
+      {"GzipDecodingToTheLimit", BodyDecoder::Coding::gzip, gzipped(exact), true},
+      {"GzipDecodingOneByteOver", BodyDecoder::Coding::gzip, gzipped(over), false},
+      {"GzipBomb", BodyDecoder::Coding::gzip, gzipped(QByteArray(64 * limit, '\0')), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    BodyDecoder decoder(row.coding, limit);
+    bool taken = true;
+    for (qsizetype at = 0; at < row.bytes.size() && taken; at += 1000) taken = decoder.feed(view(row.bytes.mid(at, 1000)));
+    EXPECT_EQ(taken && decoder.finish(), row.whole);
+    EXPECT_EQ(decoder.fault(), row.whole ? Fault::none : Fault::tooLong);
+    if (row.whole) {
+      EXPECT_EQ(decoder.takeBody().size(), limit);
+    }
+  }
+  BodyDecoder announced(BodyDecoder::Coding::identity, limit);
+  EXPECT_TRUE(announced.expectLength(limit));
+  EXPECT_FALSE(announced.expectLength(limit + 1)) << "a Content-Length past the limit fails before any byte";
+  EXPECT_EQ(announced.fault(), Fault::tooLong);
 }
 
 }  // namespace

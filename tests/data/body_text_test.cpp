@@ -105,6 +105,7 @@ class StrictDecoding : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(StrictDecoding, DecodesOrRefuses) {
   const auto& c = GetParam();
   EXPECT_EQ(decodeStrict(c.bytes, c.charset), c.text);
+  EXPECT_EQ(utf8Strict(c.bytes, c.charset), c.text ? std::optional(c.text->toUtf8()) : std::nullopt) << "as UTF-8";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,9 +154,17 @@ TEST(ResponseText, DecodesByTheContentTypeOnEveryCall) {
 }
 
 TEST(ResponseText, UnparsableContentTypeOrBadBytesAreFormatFailures) {
-  EXPECT_THROW(responseWith("application/json; charset", "{}").text(), FormatFailure);
-  EXPECT_THROW(responseWith("application/json", "\xFF").text(), FormatFailure);
-  EXPECT_THROW(responseWith("application/json; charset=us-ascii", "\xC3\xAD").text(), FormatFailure);
+  for (const auto& response : {responseWith("application/json; charset", "{}"), responseWith("application/json", "\xFF"),
+                               responseWith("application/json; charset=us-ascii", "\xC3\xAD")}) {
+    EXPECT_THROW(response.text(), FormatFailure);
+    EXPECT_THROW(response.utf8Text(), FormatFailure);
+  }
+}
+
+TEST(ResponseText, AUtf8BodyIsReadInPlace) {
+  const auto response = responseWith("application/json", "{\"nombre\":\"D\xC3\xB3lar\"}");
+  EXPECT_EQ(response.utf8Text().constData(), response.body.constData()) << "no copy before parsing";
+  EXPECT_EQ(responseWith("text/plain", "D\xF3lar").utf8Text(), "D\xC3\xB3lar");
 }
 
 }  // namespace

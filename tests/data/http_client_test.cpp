@@ -232,6 +232,46 @@ TEST(AppHttpClient, ABodyWhoseContentCodingFailsIsAFormatFailure) {
   }
 }
 
+FixtureRoute generated(qint64 size, bool closeDelimited = false) {
+  FixtureRoute route = FixtureRoute::json({});
+  route.generatedBodySize = size;
+  route.closeDelimited = closeDelimited;
+  return route;
+}
+
+TEST(AppHttpClient, ABodyOfTheLimitArrivesWhole) {
+  Loopback net;
+  net.trusted.setRoute("/full", generated(AppHttpClient::bodyLimit));
+  auto client = makeClient();
+  auto out = runTask(client->get(net.trusted.baseUrl() + "/full"), bound);
+  ASSERT_TRUE(out->done);
+  ASSERT_FALSE(out->failure);
+  EXPECT_EQ(out->get().body.size(), AppHttpClient::bodyLimit);
+}
+
+// A source that sends without end fails as a FormatFailure once it is past
+// the limit, and the exchange ends there rather than at the last byte.
+TEST(AppHttpClient, ABodyPastTheLimitIsAFormatFailureAndReadingStops) {
+  constexpr qint64 hundredMegabytes = 100LL * 1024 * 1024;
+  const std::vector<std::pair<const char*, FixtureRoute>> rows{
+      {"OneByteOver", generated(AppHttpClient::bodyLimit + 1)},
+      {"HundredMegabytesWithTheirLength", generated(hundredMegabytes)},
+      {"HundredMegabytesUntilClose", generated(hundredMegabytes, true)},
+      {"GzipThatInflatesPastTheLimit", encoded("gzip", gzipped(QByteArray(4 * 1024 * 1024, ' ')))},
+  };
+  for (const auto& [name, route] : rows) {
+    SCOPED_TRACE(name);
+    Loopback net;
+    net.trusted.setRoute("/big", route);
+    auto client = makeClient();
+    auto out = runTask(client->get(net.trusted.baseUrl() + "/big"), bound);
+    ASSERT_TRUE(out->done);
+    EXPECT_THROW(out->get(), FormatFailure);
+    // What the socket buffers hold beyond what was read, and no more.
+    EXPECT_LT(net.trusted.generatedBytesSent(), 16 * 1024 * 1024);
+  }
+}
+
 TEST(AppHttpClient, TimeOutCoversTheBodyEvenAfterTheStatusArrived) {
   Loopback net;
   FixtureRoute route = FixtureRoute::json(R"({"promedio":36.5})");

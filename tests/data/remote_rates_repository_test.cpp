@@ -153,6 +153,12 @@ std::vector<SourceFault> sourceFaults() {
          s.routes[i] = FixtureRoute::json(gzipped(goodBodies[i]).chopped(8));
          s.routes[i].headers.emplace_back("Content-Encoding", "gzip");
        }},
+      {"EndlessBody",
+       [](RowSetup& s, int i) {
+         s.routes[i] = FixtureRoute::json({});
+         s.routes[i].generatedBodySize = 100LL * 1024 * 1024;
+         s.routes[i].closeDelimited = true;
+       }},
       {"NullBody", set(FixtureRoute::json("null"))},
       {"TruncatedJson", [](RowSetup& s, int i) { s.routes[i] = FixtureRoute::json(goodBodies[i].chopped(3)); }},
       {"FiveRedirects",

@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <sys/socket.h>
 
@@ -172,8 +174,12 @@ void FixtureServer::respond(QSslSocket* socket, const FixtureRoute& route) {
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reasonOf(route.status) + "\r\n";
     for (const auto& [name, value] : route.headers) head += name + ": " + value + "\r\n";
-    if (!hasHeader(route, "Content-Length") && !hasHeader(route, "Transfer-Encoding") && route.status != 304)
-      head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+    const qint64 length = route.generatedBodySize > 0 ? route.generatedBodySize : route.body.size();
+    if (route.closeDelimited) {
+      head += "Connection: close\r\n";
+    } else if (!hasHeader(route, "Content-Length") && !hasHeader(route, "Transfer-Encoding") && route.status != 304) {
+      head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    }
     head += "\r\n";
     guard->write(head);
     auto sendBody = [this, guard, route] {
@@ -194,6 +200,10 @@ void FixtureServer::respond(QSslSocket* socket, const FixtureRoute& route) {
           return;
         default:
           break;
+      }
+      if (route.generatedBodySize > 0) {
+        sendGenerated(guard, route.generatedBodySize, route.closeDelimited);
+        return;
       }
       if (route.trickle.count() > 0) {
         sendTrickled(guard, route.body, route.trickle);
@@ -227,6 +237,33 @@ void FixtureServer::sendTrickled(QSslSocket* socket, QByteArray rest, std::chron
   QTimer::singleShot(interval, socket, [this, guard, rest = rest.mid(1), interval] {
     if (guard) sendTrickled(guard, rest, interval);
   });
+}
+
+void FixtureServer::sendGenerated(QSslSocket* socket, qint64 left, bool closeAfter) {
+  // A few pieces in flight at most: the body is never held whole, and a
+  // peer that stops reading stops the sending.
+  static const QByteArray piece(64 * 1024, ' ');
+  constexpr qint64 inFlight = 4 * 64 * 1024;
+  while (left > 0 && socket->encryptedBytesToWrite() + socket->bytesToWrite() < inFlight) {
+    const qint64 n = std::min<qint64>(left, piece.size());
+    socket->write(piece.constData(), n);
+    left -= n;
+    _generatedBytesSent += n;
+  }
+  if (left > 0) {
+    QPointer<QSslSocket> guard(socket);
+    auto resume = std::make_shared<QMetaObject::Connection>();
+    *resume = connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, guard, left, closeAfter, resume] {
+      QObject::disconnect(*resume);
+      if (guard) sendGenerated(guard, left, closeAfter);
+    });
+    return;
+  }
+  if (closeAfter) {
+    socket->disconnectFromHost();
+  } else {
+    finishResponse(socket);
+  }
 }
 
 void FixtureServer::finishResponse(QSslSocket* socket) {

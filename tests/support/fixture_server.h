@@ -41,6 +41,12 @@ struct FixtureRoute {
   // When set, the body goes out one byte per interval.
   std::chrono::milliseconds trickle{0};
   Ending ending = Ending::complete;
+  // When set, the body is this many bytes made up as they go out, in
+  // pieces as the peer takes them, in place of `body`: for bodies too big
+  // to hold.
+  qint64 generatedBodySize = 0;
+  // No Content-Length: the body ends when the server closes the connection.
+  bool closeDelimited = false;
 
   static FixtureRoute json(QByteArray body, int status = 200);
   static FixtureRoute withContentType(QByteArray contentType, QByteArray body, int status = 200);
@@ -83,6 +89,8 @@ class FixtureServer : public QObject {
   const QList<FixtureRequest>& requests() const { return _requests; }
   int hitsOn(const QByteArray& path) const;
   int connectionsAccepted() const { return _connections; }
+  // Bytes of generated bodies handed to the TLS layer so far.
+  qint64 generatedBytesSent() const { return _generatedBytesSent; }
 
  signals:
   void requestReceived(const QByteArray& method, const QByteArray& path);
@@ -92,6 +100,7 @@ class FixtureServer : public QObject {
   void processBuffer(QSslSocket* socket, int connection);
   void respond(QSslSocket* socket, const FixtureRoute& route);
   void sendTrickled(QSslSocket* socket, QByteArray rest, std::chrono::milliseconds interval);
+  void sendGenerated(QSslSocket* socket, qint64 left, bool closeAfter);
   void finishResponse(QSslSocket* socket);
 
   struct ConnectionState {
@@ -107,6 +116,7 @@ class FixtureServer : public QObject {
   FixtureRoute _fallback;
   QList<FixtureRequest> _requests;
   int _connections = 0;
+  qint64 _generatedBytesSent = 0;
 };
 
 // Reads a route file (see fixture_server_main.cpp) into routes by path.

@@ -44,7 +44,7 @@ QCoro::Task<std::optional<QByteArray>> safeGet(std::shared_ptr<AppHttpClient> cl
   try {
     const AppHttpResponse response = co_await client->get(url);
     if (response.statusCode < 200 || response.statusCode > 299) co_return std::nullopt;
-    co_return response.text().toUtf8();
+    co_return response.utf8Text();
   } catch (const HttpFailure&) {
     co_return std::nullopt;
   }

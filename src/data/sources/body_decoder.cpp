@@ -52,9 +52,11 @@ BodyDecoder::BodyDecoder(Coding coding, qsizetype limit)
 
 BodyDecoder::~BodyDecoder() = default;
 
-void BodyDecoder::expectLength(qint64 length) {
-  if (_inflater || length <= 0) return;
-  _body.reserve(qsizetype(std::min<qint64>(length, _limit) + 1));
+bool BodyDecoder::expectLength(qint64 length) {
+  // Received bytes count against the limit in either coding.
+  if (length > _limit) return fail(Fault::tooLong);
+  if (!_inflater && length > 0) _body.reserve(qsizetype(length) + 1);
+  return true;
 }
 
 bool BodyDecoder::fail(Fault fault) {

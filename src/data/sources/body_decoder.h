@@ -33,8 +33,9 @@ class BodyDecoder {
   BodyDecoder(const BodyDecoder&) = delete;
   BodyDecoder& operator=(const BodyDecoder&) = delete;
 
-  // Room for a body of `length` bytes, when the sender says how long it is.
-  void expectLength(qint64 length);
+  // What the sender says the body's length is: room for it, or at once a
+  // fault when it is past the limit.
+  bool expectLength(qint64 length);
   // Takes the next bytes as received. False once a fault stands; no byte
   // is taken after that.
   bool feed(std::string_view bytes);

@@ -221,4 +221,37 @@ std::optional<QString> decodeStrict(QByteArrayView bytes, Charset charset) {
   return std::nullopt;
 }
 
+std::optional<QByteArray> utf8Strict(const QByteArray& bytes, Charset charset) {
+  const std::string_view all(bytes.constData(), std::size_t(bytes.size()));
+  const auto firstHigh = std::find_if(all.begin(), all.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+  if (firstHigh == all.end()) return bytes;
+  switch (charset) {
+    case Charset::usAscii:
+      return std::nullopt;
+    case Charset::utf8: {
+      for (auto rest = all.substr(std::size_t(firstHigh - all.begin())); !rest.empty();) {
+        const auto sequence = utf8SequenceAt(rest);
+        if (!sequence) return std::nullopt;
+        rest.remove_prefix(std::size_t(sequence->length));
+      }
+      return bytes;
+    }
+    case Charset::latin1: {
+      QByteArray out;
+      out.reserve(bytes.size() * 2);
+      for (char c : all) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+          out.append(c);
+        } else {
+          out.append(static_cast<char>(0xC0 | (b >> 6)));
+          out.append(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+      }
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace orvanta

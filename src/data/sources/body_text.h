@@ -4,6 +4,7 @@
 // the character encoding chosen from it, and strict decoding. Pure
 // functions on bytes.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -54,5 +55,10 @@ std::optional<Utf8Sequence> utf8SequenceAt(std::string_view bytes);
 // sequence is not valid in `charset` (malformed, overlong or surrogate
 // UTF-8; a byte above 127 in US-ASCII).
 std::optional<QString> decodeStrict(QByteArrayView bytes, Charset charset);
+
+// The same rule, to UTF-8 rather than to a QString: the bytes themselves,
+// shared and not copied, when they are valid UTF-8 or US-ASCII (or Latin-1
+// without a byte above 127); Latin-1 otherwise converted.
+std::optional<QByteArray> utf8Strict(const QByteArray& bytes, Charset charset);
 
 }  // namespace orvanta

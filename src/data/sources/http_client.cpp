@@ -72,6 +72,14 @@ bool isClientLevel(QNetworkReply::NetworkError error) {
   }
 }
 
+Charset charsetOf(const AppHttpResponse& response) {
+  std::optional<std::string_view> contentType;
+  if (auto it = response.headers.find("content-type"); it != response.headers.end()) contentType = it->second;
+  const auto charset = charsetForContentType(contentType);
+  if (!charset) throw FormatFailure("Content-Type is not a media type", response.url);
+  return *charset;
+}
+
 // Takes a reply's body as it arrives, so Qt never holds more of it than
 // one read buffer, and ends the exchange at the first fault in it.
 class BodyReader {
@@ -79,16 +87,11 @@ class BodyReader {
   BodyReader(QNetworkReply& reply, qsizetype limit) : _reply(reply), _limit(limit) {}
 
   void readAvailable() {
-    if (!_decoder && !_unsupported) start();
-    if (!_decoder || _decoder->fault() != BodyDecoder::Fault::none) return;
+    if (_stopped) return;
+    if (!_decoder && !start()) return stop();
     char chunk[16 * 1024];
     for (qint64 n; (n = _reply.read(chunk, sizeof chunk)) > 0;) {
-      if (!_decoder->feed(std::string_view(chunk, std::size_t(n)))) {
-        // Queued: aborting resumes the exchange's coroutine, which owns
-        // this reader.
-        QMetaObject::invokeMethod(&_reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        return;
-      }
+      if (!_decoder->feed(std::string_view(chunk, std::size_t(n)))) return stop();
     }
   }
 
@@ -108,40 +111,49 @@ class BodyReader {
   // After the reply finished: the whole body, or nothing with a fault.
   std::optional<QByteArray> finish() {
     readAvailable();
-    if (!_decoder || !_decoder->finish()) return std::nullopt;
+    if (_stopped || !_decoder->finish()) return std::nullopt;
     return _decoder->takeBody();
   }
 
  private:
-  void start() {
+  bool start() {
     const QByteArray coding = _reply.rawHeader("Content-Encoding");
     const auto known = BodyDecoder::codingNamed(
         _reply.hasRawHeader("Content-Encoding") ? std::optional(std::string_view(coding.constData(), std::size_t(coding.size())))
                                                 : std::nullopt);
     if (!known) {
       _unsupported = true;
-      QMetaObject::invokeMethod(&_reply, &QNetworkReply::abort, Qt::QueuedConnection);
-      return;
+      return false;
     }
     _decoder.emplace(*known, _limit);
-    if (const QVariant length = _reply.header(QNetworkRequest::ContentLengthHeader); length.isValid())
-      _decoder->expectLength(length.toLongLong());
+    const QVariant length = _reply.header(QNetworkRequest::ContentLengthHeader);
+    return !length.isValid() || _decoder->expectLength(length.toLongLong());
+  }
+
+  void stop() {
+    _stopped = true;
+    // Queued: aborting resumes the exchange's coroutine, which owns this
+    // reader.
+    QMetaObject::invokeMethod(&_reply, &QNetworkReply::abort, Qt::QueuedConnection);
   }
 
   QNetworkReply& _reply;
   qsizetype _limit;
   std::optional<BodyDecoder> _decoder;
   bool _unsupported = false;
+  bool _stopped = false;
 };
 
 }  // namespace
 
 QString AppHttpResponse::text() const {
-  std::optional<std::string_view> contentType;
-  if (auto it = headers.find("content-type"); it != headers.end()) contentType = it->second;
-  const auto charset = charsetForContentType(contentType);
-  if (!charset) throw FormatFailure("Content-Type is not a media type", url);
-  auto decoded = decodeStrict(QByteArrayView(body), *charset);
+  auto decoded = decodeStrict(QByteArrayView(body), charsetOf(*this));
+  if (!decoded) throw FormatFailure("body is not valid in its encoding", url);
+  return *std::move(decoded);
+}
+
+QByteArray AppHttpResponse::utf8Text() const {
+  auto decoded = utf8Strict(body, charsetOf(*this));
   if (!decoded) throw FormatFailure("body is not valid in its encoding", url);
   return *std::move(decoded);
 }

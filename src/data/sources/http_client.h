@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <chrono>
-#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +34,9 @@ struct AppHttpResponse {
   // anew on every call. Throws FormatFailure when the Content-Type does
   // not parse or the bytes are not valid in that encoding.
   QString text() const;
+  // The same text as UTF-8, without a copy where the body already is
+  // (what the JSON reader takes). Throws as text() does.
+  QByteArray utf8Text() const;
 };
 
 // The program's only way out to the network: a GET asking for JSON, read
@@ -66,8 +68,9 @@ struct AppHttpResponse {
 class AppHttpClient {
  public:
   static constexpr int maxRedirects = 5;
-  // The longest body taken, received or decoded.
-  static constexpr qsizetype bodyLimit = std::numeric_limits<qsizetype>::max() - 1;
+  // The longest body taken, received or decoded: far above any rates
+  // answer, and what one hostile source can make the program hold.
+  static constexpr qsizetype bodyLimit = 1024 * 1024;
 
   AppHttpClient(std::unique_ptr<QNetworkAccessManager> inner, std::chrono::milliseconds timeout);
   ~AppHttpClient();
