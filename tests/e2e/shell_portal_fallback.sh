@@ -18,6 +18,8 @@ expect_x11_hotkey() {
   wait_until 10 "the X11 grab" bash -c '! "$E2E_GRAB_HOTKEY"'
   press_hotkey
   wait_until 10 "the launcher hidden by Ctrl+Alt+Space" is_hidden "$LAUNCHER"
+  # Pressed again a moment later, as a person would.
+  sleep 0.5
   press_hotkey
   wait_until 10 "the launcher shown by Ctrl+Alt+Space" is_viewable "$LAUNCHER"
   choose_quit_from_tray

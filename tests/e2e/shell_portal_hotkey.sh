@@ -35,6 +35,9 @@ sleep 3
 log "the portal's activation hides the panel, and shows it again focused, with the desktop's token"
 portal_order Activate ours
 wait_until 10 "the launcher hidden by the portal" is_hidden "$LAUNCHER"
+# Summoned again a moment later, as a person would, not in the instant the
+# window manager is still taking the window down.
+sleep 0.5
 portal_order ActivateWithToken ours e2e-portal-token-3
 wait_until 10 "the launcher shown by the portal" is_viewable "$LAUNCHER"
 wait_until 10 "the launcher focused by the portal" is_active "$LAUNCHER"
