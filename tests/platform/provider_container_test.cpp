@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <chrono>
+#include <coroutine>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "platform/providers/notifier_provider.h"
 #include "platform/providers/provider.h"
 #include "platform/providers/retry_policy.h"
+#include "platform/scheduling/qt_scheduler.h"
 #include "platform/scheduling/virtual_scheduler.h"
 
 using namespace std::chrono_literals;
@@ -96,6 +101,89 @@ TEST(ProviderContainer, WatchersRecomputeWhenTheWatchedValueChanges) {
   subscription.cancel();
   container.notifier(counter).increment();
   EXPECT_EQ(notified, 2);
+}
+
+// --- listeners that throw ----------------------------------------------------
+
+// Each listener and each dependent runs on its own: one that throws
+// neither stops the others nor leaves the change half told. The first
+// failure then reaches whoever made the change.
+TEST(ProviderContainer, AListenerThatThrowsDoesNotStopTheOthers) {
+  VirtualScheduler scheduler;
+  const NotifierProvider<CounterNotifier, int> counter{"counter", [] { return std::make_unique<CounterNotifier>(); }};
+  const Provider<int> doubled{"doubled", [&](Ref& ref) { return ref.watch(counter) * 2; }};
+  ProviderContainer container(scheduler);
+  std::vector<std::string> heard;
+  auto first = container.listen(counter, [&] {
+    heard.push_back("first");
+    throw Outage{};
+  });
+  auto second = container.listen(counter, [&] { heard.push_back("second"); });
+  auto ofDoubled = container.listen(doubled, [&] {
+    heard.push_back("doubled");
+    throw std::logic_error("a listener's defect");
+  });
+  auto third = container.listen(counter, [&] { heard.push_back("third"); });
+
+  EXPECT_THROW(container.notifier(counter).increment(), std::logic_error) << "the first failure, the dependent's";
+  EXPECT_EQ(heard, (std::vector<std::string>{"doubled", "first", "second", "third"}));
+  EXPECT_EQ(container.read(doubled), 2);
+  heard.clear();
+  EXPECT_THROW(container.notifier(counter).increment(), std::logic_error);
+  EXPECT_EQ(heard, (std::vector<std::string>{"doubled", "first", "second", "third"})) << "and again next time";
+}
+
+// A coroutine's result that arrives when the test opens the gate.
+struct Gate {
+  // What co_await takes: the task may copy it, so it points back.
+  struct Wait {
+    Gate& gate;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { gate.waiting = handle; }
+    void await_resume() const noexcept {}
+  };
+
+  std::coroutine_handle<> waiting;
+  void open() { std::exchange(waiting, {}).resume(); }
+};
+
+QCoro::Task<int> valueAfter(Gate& gate, int v) {
+  co_await Gate::Wait{gate};
+  co_return v;
+}
+
+// A listener that throws when an asynchronous value arrives: the failure
+// ends at the coroutine that delivered it, the value stands and the other
+// listeners hear of it.
+TEST(FutureProvider, AListenerThatThrowsEndsAtTheCoroutineThatDeliveredTheValue) {
+  VirtualScheduler scheduler;
+  Gate gate;
+  const FutureProvider<int> later{"later", [&](Ref&) { return valueAfter(gate, 7); }};
+  ProviderContainer container(scheduler);
+  int heard = 0;
+  auto throwing = container.listen(later, [] { throw Outage{}; });
+  auto counting = container.listen(later, [&] { ++heard; });
+  ASSERT_TRUE(container.read(later).isLoading());
+  EXPECT_NO_THROW(gate.open());
+  ASSERT_TRUE(container.read(later).hasValue());
+  EXPECT_EQ(*container.read(later).value(), 7);
+  EXPECT_EQ(heard, 1);
+}
+
+// The real scheduler's timers run from Qt's event loop, the last place a
+// failure can stop: there it ends, and the other timers still run.
+TEST(QtScheduler, ATaskThatThrowsEndsAtTheEventLoop) {
+  QtScheduler scheduler;
+  std::vector<int> ran;
+  scheduler.schedule(std::chrono::milliseconds(1), [&] {
+    ran.push_back(1);
+    throw Outage{};
+  });
+  scheduler.schedule(std::chrono::milliseconds(2), [&] { ran.push_back(2); });
+  QElapsedTimer clock;
+  clock.start();
+  while (ran.size() < 2 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 const Provider<int> selfish{"selfish", [](Ref& ref) { return ref.watch(selfish) + 1; }};

@@ -58,11 +58,16 @@ class FutureElement final : public Element {
       failure = std::current_exception();
     }
     if (alive.expired() || self->isDisposed() || self->_attempt != attempt) co_return;
-    if (value) {
-      self->_state = AsyncValue<T>::data(std::move(*value));
-      self->notifyChanged();
-    } else {
-      self->handleFailure(failure);
+    try {
+      if (value) {
+        self->_state = AsyncValue<T>::data(std::move(*value));
+        self->notifyChanged();
+      } else {
+        self->handleFailure(failure);
+      }
+    } catch (...) {
+      // A watcher's failure. Nobody awaits this coroutine, so here is its
+      // edge: the value stands and every other watcher has heard of it.
     }
   }
 

@@ -64,19 +64,31 @@ void Element::addDependent(Element& dependent) {
 void Element::notifyChanged() {
   // A change during a build is announced once the build is over (rebuild).
   if (_disposed || _building) return;
+  // Each dependent and each listener runs on its own: one that throws must
+  // not keep the change from the others. The first failure goes on to the
+  // caller once all have run.
+  std::exception_ptr firstFailure;
+  auto alone = [&firstFailure](auto&& step) {
+    try {
+      step();
+    } catch (...) {
+      if (!firstFailure) firstFailure = std::current_exception();
+    }
+  };
   // Copies: a listener or a dependent may subscribe or unsubscribe meanwhile.
   auto dependents = _dependents;
-  for (Element* dependent : dependents) dependent->rebuild();
+  for (Element* dependent : dependents) alone([dependent] { dependent->rebuild(); });
   std::vector<std::uint64_t> ids;
   ids.reserve(_listeners.size());
   for (const auto& [id, listener] : _listeners) ids.push_back(id);
   for (auto id : ids) {
-    if (_disposed) return;
+    if (_disposed) break;
     if (auto it = _listeners.find(id); it != _listeners.end()) {
       auto listener = it->second;
-      listener();
+      alone(listener);
     }
   }
+  if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
 void Element::handleFailure(std::exception_ptr failure) {

@@ -45,7 +45,8 @@ class Element {
   // State once `failure` stands for good.
   virtual void enterFailed(std::exception_ptr failure) = 0;
 
-  // Tells listeners and dependents that the value changed.
+  // Tells listeners and dependents that the value changed, every one of
+  // them even when some throw; then rethrows the first failure.
   void notifyChanged();
   // Applies the retry policy to a failed computation.
   void handleFailure(std::exception_ptr failure);

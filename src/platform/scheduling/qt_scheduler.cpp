@@ -17,7 +17,12 @@ Scheduler::TimerId QtScheduler::schedule(std::chrono::milliseconds delay, std::f
   QObject::connect(timer, &QTimer::timeout, &_owner, [this, id, timer, task = std::move(task)] {
     _timers.erase(id);
     timer->deleteLater();
-    task();
+    try {
+      task();
+    } catch (...) {
+      // The event loop's edge: a failure must not unwind through Qt. The
+      // task's own work has done what it could; the loop goes on.
+    }
   });
   _timers.emplace(id, timer);
   timer->start(delay);
