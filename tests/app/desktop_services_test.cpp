@@ -137,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "DrrUDU"},
         // A release seen without its press (the key went down before the
         // grab) does not swallow the next press.
-        RepeatCase{"release_first", {{'R', 50}, {'P', 100}, {'R', 150}}, "UDU"}),
+        RepeatCase{"release_first", {{'R', 50}, {'P', 100}, {'R', 150}}, "UDU"},
+        // A release that never reached us does not make every later press
+        // a repeat: a press after a quiet second is a new one.
+        RepeatCase{"release_lost", {{'P', 100}, {'P', 1101}, {'R', 1200}, {'P', 1300}}, "DDUD"},
+        RepeatCase{"held_with_a_slow_first_repeat", {{'P', 100}, {'P', 1000}, {'P', 1030}, {'R', 1100}}, "DrrU"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

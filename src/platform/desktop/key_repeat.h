@@ -14,9 +14,14 @@ class KeyRepeatFilter {
  public:
   // True when the press starts a new physical press.
   bool press(std::uint32_t time) {
-    const bool repeat = _down || _lastRelease == time;
+    // A key still down that has been quiet for longer than any auto-repeat
+    // delay was let go without our hearing it (the release went to another
+    // client): this press is a new one, or the hotkey would be dead for good.
+    const bool stillHeld = _down && _lastPress && time - *_lastPress <= maxRepeatGapMs;
+    const bool repeat = stillHeld || _lastRelease == time;
     if (repeat && !_down) _repeatedRelease = time;
     _down = true;
+    _lastPress = time;
     return !repeat;
   }
 
@@ -30,7 +35,11 @@ class KeyRepeatFilter {
   bool releaseEndedThePress(std::uint32_t time) const { return _repeatedRelease != time; }
 
  private:
+  // Longer than the longest first auto-repeat delay desktops offer.
+  static constexpr std::uint32_t maxRepeatGapMs = 1000;
+
   bool _down = false;
+  std::optional<std::uint32_t> _lastPress;
   std::optional<std::uint32_t> _lastRelease;
   std::optional<std::uint32_t> _repeatedRelease;
 };
