@@ -3,12 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPromise>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThreadPool>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/preferences/preference_file.h"
 
 namespace orvanta {
 
@@ -22,12 +28,44 @@ std::optional<T> lookup(const PreferenceStore::Values& values, std::string_view 
   return std::nullopt;
 }
 
+// Far more than any store of ours: a larger file is not ours to rewrite.
+constexpr qint64 maxFileSize = 1024 * 1024;
+
+struct FileRead {
+  enum Outcome { missing, unreadable, read } outcome;
+  QByteArray bytes;
+};
+
+// The whole file, without ever waiting: not for a FIFO's writer (the open
+// does not block and anything but a regular file is unreadable), not on
+// a file of any size.
+FileRead readWhole(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {errno == ENOENT || errno == ENOTDIR ? FileRead::missing : FileRead::unreadable, {}};
+  const auto closeIt = qScopeGuard([fd] { ::close(fd); });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxFileSize) return {FileRead::unreadable, {}};
+  QByteArray bytes(qsizetype(maxFileSize) + 1, Qt::Uninitialized);
+  qsizetype used = 0;
+  while (used < bytes.size()) {
+    const auto n = ::read(fd, bytes.data() + used, std::size_t(bytes.size() - used));
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {FileRead::unreadable, {}};
+    used += n;
+  }
+  if (used > maxFileSize) return {FileRead::unreadable, {}};
+  bytes.truncate(used);
+  return {FileRead::read, std::move(bytes)};
+}
+
 }  // namespace
 
 struct FilePreferenceStore::State {
-  Values values;
-  // Entries of the file outside our namespace, written back untouched.
-  QJsonObject foreign;
+  PreferenceFile file;
+  // Something stands at the path that we could not read: it is never
+  // written over, and the run keeps its values in memory only.
+  bool leaveFileAlone = false;
   // One thread, so writes reach the disk in the order they were made.
   QThreadPool writer;
 };
@@ -53,74 +91,55 @@ FilePreferenceStore::~FilePreferenceStore() { waitForPersisted(); }
 
 std::shared_ptr<FilePreferenceStore> FilePreferenceStore::load(const QString& path) {
   std::shared_ptr<FilePreferenceStore> store(new FilePreferenceStore(path));
-  QFile file(path);
-  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return store;
-  QJsonParseError error{};
-  const auto document = QJsonDocument::fromJson(file.readAll(), &error);
-  file.close();
-  if (error.error != QJsonParseError::NoError || !document.isObject()) {
-    // Keep the damaged file for the user instead of overwriting it with the
-    // next write; the run starts with no saved values.
-    const QString aside = path + QStringLiteral(".corrupt");
-    QFile::remove(aside);
-    QFile::rename(path, aside);
+  const FileRead read = readWhole(path);
+  if (read.outcome == FileRead::unreadable) store->_state->leaveFileAlone = true;
+  if (read.outcome != FileRead::read) return store;
+  if (auto file = readPreferenceFile(read.bytes)) {
+    store->_state->file = *std::move(file);
     return store;
   }
-  const QJsonObject object = document.object();
-  const QString prefix = QString::fromUtf8(keyPrefix.data(), qsizetype(keyPrefix.size()));
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (!it.key().startsWith(prefix)) {
-      store->_state->foreign.insert(it.key(), it.value());
-      continue;
-    }
-    const std::string key = it.key().mid(prefix.size()).toStdString();
-    if (it.value().isString()) {
-      store->_state->values.emplace(key, it.value().toString().toStdString());
-    } else if (it.value().isBool()) {
-      store->_state->values.emplace(key, it.value().toBool());
-    }
-  }
+  // Keep the damaged file for the user instead of overwriting it with the
+  // next write; the run starts with no saved values. Where it cannot be
+  // moved aside, it is left where it is, and alone.
+  const QString aside = path + QStringLiteral(".corrupt");
+  QFile::remove(aside);
+  if (!QFile::rename(path, aside)) store->_state->leaveFileAlone = true;
   return store;
 }
 
 std::optional<std::string> FilePreferenceStore::readString(std::string_view key) const {
-  return lookup<std::string>(_state->values, key);
+  return lookup<std::string>(_state->file.values, key);
 }
 
 std::optional<bool> FilePreferenceStore::readBool(std::string_view key) const {
-  return lookup<bool>(_state->values, key);
+  return lookup<bool>(_state->file.values, key);
 }
 
 QFuture<bool> FilePreferenceStore::writeString(std::string_view key, std::string value) {
-  _state->values.insert_or_assign(std::string(key), std::move(value));
+  _state->file.values.insert_or_assign(std::string(key), std::move(value));
   return persist();
 }
 
 QFuture<bool> FilePreferenceStore::writeBool(std::string_view key, bool value) {
-  _state->values.insert_or_assign(std::string(key), value);
+  _state->file.values.insert_or_assign(std::string(key), value);
   return persist();
 }
 
 QFuture<bool> FilePreferenceStore::persist() {
-  QJsonObject object = _state->foreign;
-  for (const auto& [key, value] : _state->values) {
-    const QString name = QString::fromUtf8(keyPrefix.data(), qsizetype(keyPrefix.size())) + QString::fromStdString(key);
-    if (const auto* text = std::get_if<std::string>(&value)) {
-      object.insert(name, QString::fromStdString(*text));
-    } else {
-      object.insert(name, std::get<bool>(value));
-    }
-  }
+  if (_state->leaveFileAlone) return QtFuture::makeReadyFuture(false);
   // Serialised here, on the caller's thread; only the disk work moves out.
-  QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+  QByteArray bytes = writePreferenceFile(_state->file);
   auto promise = std::make_shared<QPromise<bool>>();
   QFuture<bool> future = promise->future();
   promise->start();
   _state->writer.start([path = _path, bytes = std::move(bytes), promise] {
     bool ok = QDir().mkpath(QFileInfo(path).absolutePath());
     if (ok) {
-      // QSaveFile writes a temporary file and renames it over the old one,
-      // so a crash at any moment leaves either the old or the new file.
+      // QSaveFile writes a temporary file and renames it over the old one
+      // only once every byte is written and flushed: a crash or a failed
+      // write at any moment leaves either the old or the new file. A
+      // failed write leaves the values in memory, and the next write
+      // carries them all.
       QSaveFile file(path);
       ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     }

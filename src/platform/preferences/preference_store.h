@@ -24,15 +24,18 @@ class PreferenceStore {
 
   virtual ~PreferenceStore() = default;
 
-  // Opens the store of the current user under the XDG config directory.
-  // A missing file is an empty store; a corrupt or unreadable one starts
-  // with no saved values.
+  // Opens the store of the current user under the XDG config directory,
+  // without waiting on whatever stands there. A missing file is an empty
+  // store; a corrupt one is moved aside and the store starts empty; one
+  // that cannot be read (no permission, a directory, a FIFO, past 1 MiB)
+  // starts empty and is never written over: values then live in memory.
   static QCoro::Task<std::shared_ptr<PreferenceStore>> open();
 
   virtual std::optional<std::string> readString(std::string_view key) const = 0;
   virtual std::optional<bool> readBool(std::string_view key) const = 0;
-  // Both complete with true once the value is safely on disk; callers may
-  // ignore the completion.
+  // Both change the value in memory at once and complete with true once
+  // it is safely on disk, false when it could not be kept there (the old
+  // file then stands as it was). Callers may ignore the completion.
   virtual QFuture<bool> writeString(std::string_view key, std::string value) = 0;
   virtual QFuture<bool> writeBool(std::string_view key, bool value) = 0;
 };
