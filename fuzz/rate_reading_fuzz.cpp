@@ -1,0 +1,75 @@
+// Fuzzes each source's reading, from body text to rates. Checked: the JSON
+// reader gives what nlohmann's parser gives wherever that one accepts, and
+// refuses what it refuses but for numbers beyond the double range (where
+// ours reads on, on purpose) and a NUL byte (where nlohmann stops reading); each source yields only its own codes, and a
+// P2P price follows the fallback rule.
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "data/repositories/json_reader.h"
+#include "data/repositories/rate_reading.h"
+
+namespace orvanta {
+namespace {
+
+void check(bool holds) {
+  if (!holds) std::abort();
+}
+
+void sameAsNlohmann(std::string_view text) {
+  const auto ours = readJson(text);
+  if (text.find('\0') != std::string_view::npos) {
+    // nlohmann takes a NUL byte for the end of the text and ignores what
+    // follows; no NUL byte can stand in JSON, in a string or outside.
+    check(!ours.has_value());
+    return;
+  }
+  try {
+    const auto theirs = nlohmann::json::parse(text.begin(), text.end());
+    check(ours.has_value());
+    check(ours->dump() == theirs.dump());
+  } catch (const nlohmann::json::out_of_range&) {
+    // A number beyond the double range: nlohmann gives up, we need not.
+  } catch (const nlohmann::json::exception&) {
+    check(!ours.has_value());
+  }
+}
+
+bool onlyCodes(const RateTable& table, std::initializer_list<std::string_view> codes) {
+  for (const auto& [code, rate] : table.entries()) {
+    bool known = false;
+    for (auto c : codes) known = known || code == c;
+    if (!known) return false;
+  }
+  return true;
+}
+
+void readers(std::string_view text) {
+  try {
+    check(onlyCodes(readOfficialRates(text), {"BCV", "EUR"}));
+  } catch (const TypeFault&) {
+  }
+  check(onlyCodes(readParaleloRate(text), {"MON"}));
+  const RateTable p2p = readP2pRate(text, "USDT");
+  check(p2p.size() <= 1 && onlyCodes(p2p, {"USDT"}));
+  if (const Rate* rate = p2p.find("USDT")) {
+    if (rate->ask > 0 && rate->bid > 0) check(rate->mid == (rate->ask + rate->bid) / 2);
+    if (rate->ask > 0 && !(rate->bid > 0)) check(rate->mid == rate->ask);
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  orvanta::sameAsNlohmann(text);
+  orvanta::readers(text);
+  return 0;
+}
