@@ -20,6 +20,7 @@
 
 #include "app/orvanta_app.h"
 #include "app/prefs.h"
+#include "domain/failures.h"
 #include "platform/desktop/clipboard.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/providers/provider_container.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/prefs.h"
+#include "domain/failures.h"
 #include "platform/scheduling/virtual_scheduler.h"
 
 namespace orvanta {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/prefs.h"
+#include "domain/failures.h"
 #include "platform/desktop/clipboard.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/providers/provider_container.h"
