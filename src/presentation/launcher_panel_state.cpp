@@ -297,8 +297,15 @@ void LauncherPanelState::run(const KeyCommand& command) {
 
 bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
   // Every way of summoning the panel shows its window, and the panel with it.
+  // Asked once the show is done: starting requests is no part of showing.
   if (event->type() == QEvent::Show && watched == &_panel && _listeningToRates) {
-    _container.notifier(liveRatesProvider).panelShown();
+    QTimer::singleShot(0, this, [this] {
+      try {
+        _container.notifier(liveRatesProvider).panelShown();
+      } catch (...) {
+        // A refresh that cannot start leaves the rows as they are.
+      }
+    });
   }
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
     return QObject::eventFilter(watched, event);

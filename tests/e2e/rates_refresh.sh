@@ -37,7 +37,8 @@ wait_until 20 "the first fetch answered by every source" bash -c '(( $(grep -c "
 first_fetch_ended=$SECONDS
 log "every source answered 503; now they come back"
 restart_fixture_server "$E2E_ROUTES"
-sleep 1
+# The hotkey is grabbed a few seconds after the window first shows.
+sleep 4
 shot refresh-sources-down
 
 log "a summon within 30 s fetches nothing"
