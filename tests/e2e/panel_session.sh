@@ -56,6 +56,7 @@ expect_clipboard "1.280,00"
 wait_until 10 "the launcher hidden by Enter" is_hidden "$LAUNCHER"
 
 log "Tab steps the base from USDT to EUR"
+sleep 1.2  # the summon comes a moment after the hide, as a person's would
 press_hotkey
 wait_until 10 "the launcher summoned" is_active "$LAUNCHER"
 xdotool key ctrl+a BackSpace

@@ -21,6 +21,7 @@ tray_icon >/dev/null && fail "a tray icon appeared without its image"
 log "the hotkey still hides and shows it"
 press_hotkey
 wait_until 10 "the launcher hidden" is_hidden "$LAUNCHER"
+sleep 1.2  # a second press, as a person's would come
 press_hotkey
 wait_until 10 "the launcher shown" is_viewable "$LAUNCHER"
 wait_until 10 "the launcher focused" is_active "$LAUNCHER"
