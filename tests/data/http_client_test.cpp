@@ -87,6 +87,23 @@ TEST(AppHttpClient, FollowsFiveRedirectsButNotSix) {
   EXPECT_THROW(loop->get(), ClientFailure);
 }
 
+// The body is read as it arrives; a followed redirect's own body, in any
+// coding, is no part of it.
+TEST(AppHttpClient, ARedirectsOwnBodyIsNotPartOfTheResponse) {
+  Loopback net;
+  net.trusted.setRoute("/target", FixtureRoute::json("[1]"));
+  FixtureRoute moved = FixtureRoute::redirectTo(net.trusted.baseUrl() + "/target");
+  moved.headers.emplace_back("Content-Type", "text/html");
+  moved.headers.emplace_back("Content-Encoding", "gzip");
+  moved.body = gzipped("<p>Moved</p>");
+  net.trusted.setRoute("/moved", moved);
+  auto client = makeClient();
+  auto out = runTask(client->get(net.trusted.baseUrl() + "/moved"), bound);
+  ASSERT_TRUE(out->done);
+  ASSERT_FALSE(out->failure);
+  EXPECT_EQ(out->get().body, "[1]");
+}
+
 // How one exchange can fail, and the failure it must end in.
 struct FailureCase {
   const char* name;
