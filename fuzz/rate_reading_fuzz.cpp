@@ -1,14 +1,16 @@
 // Fuzzes each source's reading, from body text to rates. Checked: the JSON
 // reader gives what nlohmann's parser gives wherever that one accepts, and
 // refuses what it refuses but for numbers beyond the double range (where
-// ours reads on, on purpose) and a NUL byte (where nlohmann stops reading); each source yields only its own codes, and a
-// P2P price follows the fallback rule.
+// ours reads on, on purpose) and a NUL byte (where nlohmann stops
+// reading); each of the four sources yields only its own codes, and a P2P
+// price follows the fallback rule and is the same for either P2P source.
 
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,12 @@ bool onlyCodes(const RateTable& table, std::initializer_list<std::string_view> c
   return true;
 }
 
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameRate(const Rate& a, const Rate& b) {
+  return sameBits(a.ask, b.ask) && sameBits(a.bid, b.bid) && sameBits(a.mid, b.mid);
+}
+
 void readers(std::string_view text) {
   try {
     check(onlyCodes(readOfficialRates(text), {"BCV", "EUR"}));
@@ -62,6 +70,10 @@ void readers(std::string_view text) {
     if (rate->ask > 0 && rate->bid > 0) check(rate->mid == (rate->ask + rate->bid) / 2);
     if (rate->ask > 0 && !(rate->bid > 0)) check(rate->mid == rate->ask);
   }
+  // The other P2P source: the code names the price and changes nothing in it.
+  const RateTable eth = readP2pRate(text, "ETH");
+  check(eth.size() == p2p.size() && onlyCodes(eth, {"ETH"}));
+  if (const Rate* rate = eth.find("ETH")) check(sameRate(*rate, *p2p.find("USDT")));
 }
 
 }  // namespace
