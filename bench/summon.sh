@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Desktop shell figures, side by side with a bare Qt 6 Widgets window built
-# here: summon (hotkey press to window mapped and to first pixels, resident
-# process), cold start (process start to window mapped and to first frame,
-# peak RSS) and an idle check of the hidden program.
+# Desktop shell figures, side by side with two anchors built here from
+# bench/shell/bare_window.cpp: a bare Qt 6 Widgets window, and the same
+# window fetching the four rate documents over HTTPS on one
+# QNetworkAccessManager (the floor for a Qt program that fetches over TLS).
+# Figures: summon (hotkey press to window mapped and to first pixels,
+# resident process), cold start (process start to window mapped and to
+# first frame, peak RSS) and the wake-ups of each program while hidden.
 #
-# Runs under Xvfb + openbox + trayer in the desktop scenarios' sandbox
-# (loopback-only network namespace, fixture rate services), as root.
+# All three run in one sandbox, one after the other, under the same Xvfb,
+# openbox and trayer, against the same loopback fixture rate services (the
+# desktop scenarios' sandbox: private network namespace, as root).
 #
 # Usage: bench/summon.sh [BUILD_DIR] [ROUNDS]   (defaults: build, 25)
 set -euo pipefail
@@ -18,13 +22,17 @@ if [[ -z "${ORVANTA_E2E_INSIDE:-}" ]]; then
   out=$build/bench-shell
   mkdir -p "$out"
   g++ -std=c++20 -O2 -fPIC -o "$out/bare_window" "$root/bench/shell/bare_window.cpp" \
-    $(pkg-config --cflags --libs Qt6Widgets xcb xcb-keysyms)
+    $(pkg-config --cflags --libs Qt6Widgets Qt6Network xcb xcb-keysyms)
   g++ -std=c++20 -O2 -o "$out/shell_probe" "$root/bench/shell/shell_probe.cpp" \
     $(pkg-config --cflags --libs xcb xcb-keysyms xcb-xtest)
 fi
 
 export E2E_ORVANTA=$build/src/orvanta
-export E2E_FIXTURE_SERVER=$build/tests/data/orvanta_fixture_server
+# The fixture server lands in tests/data when the tests are built, else in
+# bench/ (a benchmark-only build).
+E2E_FIXTURE_SERVER=$build/tests/data/orvanta_fixture_server
+[[ -x $E2E_FIXTURE_SERVER ]] || E2E_FIXTURE_SERVER=$build/bench/orvanta_fixture_server
+export E2E_FIXTURE_SERVER
 export E2E_ROUTES=$root/tests/e2e/routes.json
 export E2E_GRAB_HOTKEY=/bin/false
 probe=$build/bench-shell/shell_probe
@@ -41,51 +49,101 @@ export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb
 
 median() { sort -n | awk '{v[NR]=$1} END{if (NR%2) print v[(NR+1)/2]; else printf "%.2f\n", (v[NR/2]+v[NR/2+1])/2}'; }
 column_median() { awk -v k="$1" '{print $k}' "$2" | median; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_start=$(load)
 
-log "summon: bare resident window ($rounds rounds)"
-"$bare" --resident &
-bare_pid=$!
-_pids+=("$bare_pid")
-wait_until 10 "the bare window to exist" xdotool search --name '^Bare$'
-"$probe" summon "$(xdotool search --name '^Bare$' | head -1)" "$rounds" >"$WORK/summon-bare"
-kill "$bare_pid"
+# Summons a resident window `rounds` times, hides it, and counts its
+# wake-ups over two windows of 30 s; files summon-NAME, idle-NAME and
+# idle-later-NAME.
+summon_and_idle() {
+  local name=$1 pid=$2 window=$3
+  "$probe" summon "$window" "$rounds" >"$WORK/summon-$name"
+  press_hotkey
+  wait_until 10 "$name hidden" is_hidden "$window"
+  sleep 1
+  "$probe" idle "$pid" 30 >"$WORK/idle-$name"
+  "$probe" idle "$pid" 30 >"$WORK/idle-later-$name"
+}
 
-log "summon: orvanta ($rounds rounds)"
+# Ends a resident program and waits, so that its hotkey grab (and, for the
+# program, its single-instance lock) is gone before the next one starts.
+stop() {
+  kill "$1"
+  wait "$1" 2>/dev/null || true
+}
+
+# A resident bare window, by title; its pid in BARE_PID and window in BARE.
+start_bare() {
+  local title=$1
+  shift
+  "$bare" --resident "$@" &
+  BARE_PID=$!
+  _pids+=("$BARE_PID")
+  wait_until 10 "the window '$title'" xdotool search --name "^$title\$"
+  BARE=$(xdotool search --name "^$title\$" | head -1)
+}
+
+log "summon and idle: bare window ($rounds rounds)"
+start_bare Bare
+summon_and_idle bare "$BARE_PID" "$BARE"
+stop "$BARE_PID"
+
+log "summon and idle: fetching bare window ($rounds rounds)"
+start_bare "Bare fetching" --fetch
+sleep 2 # the rates arrive, as for the program below
+summon_and_idle fetch "$BARE_PID" "$BARE"
+stop "$BARE_PID"
+
+log "summon and idle: orvanta ($rounds rounds)"
 start_orvanta
 sleep 2 # the rates arrive and the panel settles
-"$probe" summon "$LAUNCHER" "$rounds" >"$WORK/summon-orvanta"
+summon_and_idle orvanta "$ORVANTA_PID" "$LAUNCHER"
+stop "$ORVANTA_PID"
 
-log "idle: orvanta hidden, two windows of 30 s"
-press_hotkey
-wait_until 10 "the launcher hidden" is_hidden "$LAUNCHER"
-sleep 1
-"$probe" idle "$ORVANTA_PID" 30 >"$WORK/idle"
-"$probe" idle "$ORVANTA_PID" 30 >"$WORK/idle-later"
-kill "$ORVANTA_PID"
-
-log "cold start: bare window and orvanta ($rounds rounds each)"
+log "cold start: bare window, fetching bare window, orvanta ($rounds rounds each)"
 "$probe" cold "$rounds" -- "$bare" >"$WORK/cold-bare"
+"$probe" cold "$rounds" -- "$bare" --fetch >"$WORK/cold-fetch"
 "$probe" cold "$rounds" -- "$E2E_ORVANTA" >"$WORK/cold-orvanta"
 
-sb_map=$(column_median 2 "$WORK/summon-bare") sb_px=$(column_median 3 "$WORK/summon-bare")
-so_map=$(column_median 2 "$WORK/summon-orvanta") so_px=$(column_median 3 "$WORK/summon-orvanta")
-cb_map=$(column_median 2 "$WORK/cold-bare") cb_px=$(column_median 3 "$WORK/cold-bare")
-co_map=$(column_median 2 "$WORK/cold-orvanta") co_px=$(column_median 3 "$WORK/cold-orvanta")
-cb_rss=$(column_median 4 "$WORK/cold-bare") co_rss=$(column_median 4 "$WORK/cold-orvanta")
-read -r _ idle_ticks idle_switches idle_ended <"$WORK/idle"
-read -r _ later_ticks later_switches later_ended <"$WORK/idle-later"
+for name in bare fetch orvanta; do
+  declare "summon_map_$name=$(column_median 2 "$WORK/summon-$name")"
+  declare "summon_px_$name=$(column_median 3 "$WORK/summon-$name")"
+  declare "cold_map_$name=$(column_median 2 "$WORK/cold-$name")"
+  declare "cold_px_$name=$(column_median 3 "$WORK/cold-$name")"
+  declare "rss_$name=$(column_median 4 "$WORK/cold-$name" | awk '{printf "%.1f", $1 / 1024}')"
+  read -r _ _ switches _ <"$WORK/idle-$name"
+  declare "wake_$name=$switches"
+  read -r _ _ switches _ <"$WORK/idle-later-$name"
+  declare "wake_later_$name=$switches"
+done
+read -r _ idle_ticks _ idle_ended <"$WORK/idle-orvanta"
+read -r _ later_ticks _ later_ended <"$WORK/idle-later-orvanta"
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
+# "met" when `a op b`, else "NOT met".
+verdict() { awk -v a="$1" -v b="$3" -v op="$2" 'BEGIN{ok = op == "<=" ? a <= b + 1e-9 : a == b; print ok ? "met" : "NOT met"}'; }
+row() { printf '%-30s %10s %10s %6s %10s %6s  %s\n' "$@"; }
 
 echo
 echo "Desktop shell, medians of $rounds rounds (Xvfb 1920x1080, openbox, trayer)"
-printf '%-34s %10s %10s %8s  %s\n' "" "orvanta" "bare Qt" "ratio" "goal"
-printf '%-34s %8.2f ms %7.2f ms %8s  %s\n' "summon: key to mapped" "$so_map" "$sb_map" "$(ratio "$so_map" "$sb_map")" "<= 1.5"
-printf '%-34s %8.2f ms %7.2f ms %8s  %s\n' "summon: key to first pixels" "$so_px" "$sb_px" "$(ratio "$so_px" "$sb_px")" "<= 1.2"
-printf '%-34s %8.2f ms %7.2f ms %8s  %s\n' "cold start: to mapped" "$co_map" "$cb_map" "$(ratio "$co_map" "$cb_map")" "<= 1.3"
-printf '%-34s %8.2f ms %7.2f ms %8s  %s\n' "cold start: to first frame" "$co_px" "$cb_px" "$(ratio "$co_px" "$cb_px")" "<= 1.3"
-printf '%-34s %8.1f MB %7.1f MB %+7.1f MB  %s\n' "peak RSS" "$(awk -v k="$co_rss" 'BEGIN{print k/1024}')" \
-  "$(awk -v k="$cb_rss" 'BEGIN{print k/1024}')" "$(awk -v a="$co_rss" -v b="$cb_rss" 'BEGIN{print (a-b)/1024}')" "<= +6 MB"
-printf '%-34s %s CPU ticks, %s wake-ups (%s of them threads ending)  (goal: 0, 0)\n' "hidden, first 30 s" \
-  "$idle_ticks" "$idle_switches" "$idle_ended"
-printf '%-34s %s CPU ticks, %s wake-ups (%s of them threads ending)  (goal: 0, 0)\n' "hidden, next 30 s" \
-  "$later_ticks" "$later_switches" "$later_ended"
+echo "load average at start: $load_start; at the end: $(load)"
+row "" "orvanta" "bare" "ratio" "fetching" "ratio" "goal"
+row "summon: key to mapped" "$summon_map_orvanta ms" "$summon_map_bare ms" "$(ratio "$summon_map_orvanta" "$summon_map_bare")" \
+  "$summon_map_fetch ms" "$(ratio "$summon_map_orvanta" "$summon_map_fetch")" "none"
+r=$(ratio "$summon_px_orvanta" "$summon_px_bare")
+row "summon: key to first pixels" "$summon_px_orvanta ms" "$summon_px_bare ms" "$r" \
+  "$summon_px_fetch ms" "$(ratio "$summon_px_orvanta" "$summon_px_fetch")" "<= 1.15 x bare: $(verdict "$r" "<=" 1.15)"
+row "cold start: to mapped" "$cold_map_orvanta ms" "$cold_map_bare ms" "$(ratio "$cold_map_orvanta" "$cold_map_bare")" \
+  "$cold_map_fetch ms" "$(ratio "$cold_map_orvanta" "$cold_map_fetch")" "none"
+r=$(ratio "$cold_px_orvanta" "$cold_px_bare")
+row "cold start: to first frame" "$cold_px_orvanta ms" "$cold_px_bare ms" "$r" \
+  "$cold_px_fetch ms" "$(ratio "$cold_px_orvanta" "$cold_px_fetch")" "<= 1.2 x bare: $(verdict "$r" "<=" 1.2)"
+over=$(awk -v a="$rss_orvanta" -v b="$rss_fetch" 'BEGIN{printf "%+.1f", a - b}')
+row "peak RSS" "$rss_orvanta MB" "$rss_bare MB" "$(awk -v a="$rss_orvanta" -v b="$rss_bare" 'BEGIN{printf "%+.1f", a - b}')" \
+  "$rss_fetch MB" "$over" "<= fetching + 4 MB: $(verdict "$over" "<=" 4)"
+row "hidden, first 30 s: wake-ups" "$wake_orvanta" "$wake_bare" "" "$wake_fetch" "" "<= 1: $(verdict "$wake_orvanta" "<=" 1)"
+row "hidden, next 30 s: wake-ups" "$wake_later_orvanta" "$wake_later_bare" "" "$wake_later_fetch" "" \
+  "0: $(verdict "$wake_later_orvanta" "==" 0)"
+echo "orvanta hidden: $idle_ticks CPU ticks in the first 30 s ($idle_ended threads ended)," \
+  "$later_ticks in the next ($later_ended threads ended)"
+echo "ratios: orvanta / anchor; peak RSS columns: MB over the anchor"

@@ -3,13 +3,25 @@
 // area, either at once (cold start) or on Ctrl+Alt+Space from a resident
 // process (summon).
 //
-// Usage: bare_window [--resident]
+// With --fetch it is also the least a program does that gets the launcher's
+// four rate documents over HTTPS: one QNetworkAccessManager, four GETs to
+// the same URLs, every body read. QtNetwork, the TLS back-end, libssl and
+// the trust store cost their memory and start-up time whatever a program
+// does with them, so this is the floor for a program that fetches. Like the
+// launcher it asks only once its first frame is out (at start when
+// resident, where no frame comes until the first summon).
+//
+// Usage: bare_window [--resident] [--fetch]
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -17,20 +29,50 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
+// The four rate documents the launcher reads; in the benchmark's sandbox
+// both hosts resolve to the loopback fixture server.
+constexpr const char* rateUrls[] = {
+    "https://ve.dolarapi.com/v1/cotizaciones",
+    "https://ve.dolarapi.com/v1/dolares/paralelo",
+    "https://criptoya.com/api/binancep2p/USDT/VES/1",
+    "https://criptoya.com/api/binancep2p/ETH/VES/1",
+};
+
+// Kept for the whole run, as a program that refreshes its rates keeps its
+// connections.
+void fetchRates(std::unique_ptr<QNetworkAccessManager>& manager) {
+  manager = std::make_unique<QNetworkAccessManager>();
+  for (const char* url : rateUrls) {
+    QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(QString::fromLatin1(url))));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+      const QByteArray body = reply->readAll();
+      (void)body;
+      reply->deleteLater();
+    });
+  }
+}
+
 class Window final : public QWidget {
  public:
-  Window() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
-    setWindowTitle(QStringLiteral("Bare"));
+  explicit Window(const QString& title) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
+    setWindowTitle(title);
     setFixedSize(440, 540);
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     move(work.x() + work.width() / 2 - 220, work.y() + work.height() / 2 - 270);
   }
 
+  // Runs once, from the event loop, after the first paint.
+  std::function<void()> afterFirstFrame;
+
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (afterFirstFrame) QTimer::singleShot(0, std::exchange(afterFirstFrame, nullptr));
     QPainter p(this);
     p.fillRect(rect(), QColor(0xFF202022));
     p.setRenderHint(QPainter::Antialiasing);
@@ -65,14 +107,21 @@ class Toggle final : public QAbstractNativeEventFilter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool resident = argc > 1 && std::strcmp(argv[1], "--resident") == 0;
+  bool resident = false, fetch = false;
+  for (int i = 1; i < argc; ++i) {
+    resident = resident || std::strcmp(argv[i], "--resident") == 0;
+    fetch = fetch || std::strcmp(argv[i], "--fetch") == 0;
+  }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  Window window;
+  Window window(fetch ? QStringLiteral("Bare fetching") : QStringLiteral("Bare"));
+  std::unique_ptr<QNetworkAccessManager> manager;
   if (!resident) {
+    if (fetch) window.afterFirstFrame = [&manager] { fetchRates(manager); };
     window.show();
     return QApplication::exec();
   }
+  if (fetch) QTimer::singleShot(0, [&manager] { fetchRates(manager); });
 
   xcb_connection_t* c = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;

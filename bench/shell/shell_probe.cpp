@@ -13,6 +13,14 @@
 //   shell_probe idle PID SECONDS
 //       Prints "idle CPU_TICKS WAKEUPS ENDED_THREADS" of PID over SECONDS:
 //       CPU time and context switches of all its threads.
+//   shell_probe churn PID WINDOW KEYS CYCLES
+//       With WINDOW shown and focused: types KEYS keystrokes into it
+//       (digits, operators, parentheses, Backspace, Tab, clearing with
+//       Ctrl+A Backspace), then hides and summons it CYCLES times, hiding
+//       in turn with Ctrl+Alt+Space, with Escape and by copying a result
+//       with Enter. Prints "rss keys|cycles COUNT VMRSS_KB RSSANON_KB" for
+//       PID after the first 100 of each and at the end of each, once the
+//       program has handled every key sent and had a second to settle.
 
 #include <signal.h>
 #include <spawn.h>
@@ -66,20 +74,27 @@ std::uint32_t pixelAt(int x, int y) {
 }
 
 xcb_keycode_t keycodeOf(xcb_keysym_t sym) {
+  static std::map<xcb_keysym_t, xcb_keycode_t> known;
+  if (const auto found = known.find(sym); found != known.end()) return found->second;
   xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
   xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
   if (!codes || codes[0] == XCB_NO_SYMBOL) die("missing key");
   const xcb_keycode_t code = codes[0];
   std::free(codes);
   xcb_key_symbols_free(symbols);
+  known.emplace(sym, code);
   return code;
+}
+
+void fakeKey(std::uint8_t type, xcb_keycode_t key) {
+  xcb_test_fake_input(c, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
 void pressHotkey() {
   static const xcb_keycode_t ctrl = keycodeOf(0xffe3), alt = keycodeOf(0xffe9), space = keycodeOf(0x0020);
   for (auto [type, key] : {std::pair{XCB_KEY_PRESS, ctrl}, {XCB_KEY_PRESS, alt}, {XCB_KEY_PRESS, space},
                            {XCB_KEY_RELEASE, space}, {XCB_KEY_RELEASE, alt}, {XCB_KEY_RELEASE, ctrl}}) {
-    xcb_test_fake_input(c, static_cast<std::uint8_t>(type), key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    fakeKey(static_cast<std::uint8_t>(type), key);
   }
   xcb_flush(c);
 }
@@ -268,10 +283,198 @@ int idle(pid_t pid, int seconds) {
   return 0;
 }
 
+// --- churn -----------------------------------------------------------------
+
+xcb_atom_t atomOf(const char* name) {
+  auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+  if (!r) die("cannot intern an atom");
+  const xcb_atom_t a = r->atom;
+  std::free(r);
+  return a;
+}
+
+// One keystroke: a key, with Shift or Ctrl held when asked.
+struct Stroke {
+  xcb_keysym_t sym;
+  bool shift = false;
+  bool ctrl = false;
+};
+
+void press(const Stroke& stroke) {
+  static const xcb_keycode_t shiftKey = keycodeOf(0xffe1), ctrlKey = keycodeOf(0xffe3);
+  const xcb_keycode_t key = keycodeOf(stroke.sym);
+  if (stroke.shift) fakeKey(XCB_KEY_PRESS, shiftKey);
+  if (stroke.ctrl) fakeKey(XCB_KEY_PRESS, ctrlKey);
+  fakeKey(XCB_KEY_PRESS, key);
+  fakeKey(XCB_KEY_RELEASE, key);
+  if (stroke.ctrl) fakeKey(XCB_KEY_RELEASE, ctrlKey);
+  if (stroke.shift) fakeKey(XCB_KEY_RELEASE, shiftKey);
+  xcb_flush(c);
+}
+
+// A round trip through the program's event loop: Qt answers _NET_WM_PING
+// from the thread that handles its X events, in order, so the answer means
+// every key sent before it has been handled.
+class Ping {
+ public:
+  explicit Ping(xcb_window_t window)
+      : _window(window), _protocols(atomOf("WM_PROTOCOLS")), _ping(atomOf("_NET_WM_PING")) {
+    // Qt sends the answer to the root window for StructureNotify listeners.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+  }
+
+  void roundTrip() {
+    const std::uint32_t serial = ++_serial;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = _window;
+    event.type = _protocols;
+    event.data.data32[0] = _ping;
+    event.data.data32[1] = serial;
+    event.data.data32[2] = _window;
+    xcb_send_event(c, 0, _window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    bool answered = false;
+    waitFor("the program to answer a ping", 10000, [&] {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+          auto* reply = reinterpret_cast<xcb_client_message_event_t*>(e);
+          answered = answered || (reply->type == _protocols && reply->data.data32[0] == _ping &&
+                                  reply->data.data32[1] == serial && reply->data.data32[2] == _window);
+        }
+        std::free(e);
+      }
+      return answered;
+    });
+  }
+
+ private:
+  xcb_window_t _window;
+  xcb_atom_t _protocols, _ping;
+  std::uint32_t _serial = 0;
+};
+
+bool hasFocus(xcb_window_t window) {
+  xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  const bool focused = r && r->focus == window;
+  std::free(r);
+  return focused;
+}
+
+std::pair<long, long> rssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  if (!status) die("the program has gone");
+  std::string line;
+  long rss = -1, anon = -1;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.rfind("RssAnon:", 0) == 0) anon = std::strtol(line.c_str() + 8, nullptr, 10);
+  }
+  return {rss, anon};
+}
+
+void reportRss(pid_t pid, Ping& ping, const char* what, int count) {
+  ping.roundTrip();
+  // Time for the last paint, the caret and any timer a key started.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ping.roundTrip();
+  const auto [rss, anon] = rssKb(pid);
+  std::printf("rss %s %d %ld %ld\n", what, count, rss, anon);
+  std::fflush(stdout);
+}
+
+// What a person types into the calculator, round and round: expressions
+// built key by key, mistakes taken back, a base change, and the line
+// cleared.
+std::vector<Stroke> typingScript() {
+  const Stroke plus{0xffab}, minus{0xffad}, times{0xffaa}, over{0xffaf}, comma{0x2c}, backspace{0xff08},
+      tab{0xff09}, open{0x28, true}, close{0x29, true}, selectAll{0x61, false, true};
+  auto digit = [](char d) { return Stroke{static_cast<xcb_keysym_t>(d)}; };
+  std::vector<Stroke> strokes;
+  auto type = [&](const char* digits) {
+    for (const char* d = digits; *d; ++d) strokes.push_back(digit(*d));
+  };
+  type("1250");
+  strokes.push_back(comma);
+  type("75");
+  strokes.push_back(times);
+  strokes.push_back(open);
+  type("3");
+  strokes.push_back(plus);
+  type("40");
+  strokes.push_back(close);
+  strokes.push_back(backspace);
+  strokes.push_back(backspace);
+  type("8");
+  strokes.push_back(close);
+  strokes.push_back(minus);
+  type("999");
+  strokes.push_back(over);
+  type("7");
+  strokes.push_back(tab);
+  for (int i = 0; i < 5; ++i) strokes.push_back(backspace);
+  type("36");
+  strokes.push_back(selectAll);
+  strokes.push_back(backspace);
+  return strokes;
+}
+
+int churn(pid_t pid, xcb_window_t window, int keys, int cycles) {
+  Ping ping(window);
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+  waitFor("the window shown and focused", 10000, [&] { return isViewable(window) && hasFocus(window); });
+
+  const std::vector<Stroke> script = typingScript();
+  for (int i = 0; i < keys; ++i) {
+    press(script[static_cast<std::size_t>(i) % script.size()]);
+    // One key handled before the next is sent, and a moment for its frame,
+    // as typing at a person's pace paints each key.
+    ping.roundTrip();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (i + 1 == std::min(100, keys)) reportRss(pid, ping, "keys", i + 1);
+  }
+  reportRss(pid, ping, "keys", keys);
+
+  const Stroke escape{0xff1b}, enter{0xff0d}, seven{0x37}, backspace{0xff08}, selectAll{0x61, false, true};
+  for (int i = 0; i < cycles; ++i) {
+    switch (i % 3) {
+      case 0:
+        pressHotkey();
+        break;
+      case 1:
+        press(escape);
+        break;
+      default:
+        // Enter copies the result and hides; the line holds one for sure.
+        for (const Stroke& stroke : {selectAll, backspace, seven, enter}) press(stroke);
+        break;
+    }
+    waitFor("the window to hide", 10000, [&] { return !isViewable(window); });
+    ping.roundTrip();
+    // A hotkey press in the same millisecond as the last release would be
+    // taken for the key's auto-repeat.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pressHotkey();
+    waitFor("the window summoned and focused", 10000, [&] { return isViewable(window) && hasFocus(window); });
+    ping.roundTrip();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (i + 1 == std::min(100, cycles)) reportRss(pid, ping, "cycles", i + 1);
+  }
+  reportRss(pid, ping, "cycles", cycles);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) die("usage: shell_probe summon WINDOW ROUNDS | cold ROUNDS -- COMMAND... | idle PID SECONDS");
+  if (argc < 3) {
+    die("usage: shell_probe summon WINDOW ROUNDS | cold ROUNDS -- COMMAND... | idle PID SECONDS"
+        " | churn PID WINDOW KEYS CYCLES");
+  }
   const std::string mode = argv[1];
   if (mode == "idle") return idle(static_cast<pid_t>(std::atoi(argv[2])), std::atoi(argv[3]));
   c = xcb_connect(nullptr, nullptr);
@@ -279,6 +482,10 @@ int main(int argc, char** argv) {
   root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   if (mode == "summon" && argc == 4) {
     return summon(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]));
+  }
+  if (mode == "churn" && argc == 6) {
+    return churn(static_cast<pid_t>(std::atoi(argv[2])), static_cast<xcb_window_t>(std::strtoul(argv[3], nullptr, 0)),
+                 std::atoi(argv[4]), std::atoi(argv[5]));
   }
   if (mode == "cold" && argc > 4 && std::strcmp(argv[3], "--") == 0) return cold(std::atoi(argv[2]), argv + 4);
   die("bad arguments");
