@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh build bench
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH=ON -DORVANTA_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH=ON -DORVANTA_BUILD_TESTS=OFF \
+  -DORVANTA_CORE_ONLY=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 for bench in build-bench/bench/orvanta_*_bench; do
   echo "== $(basename "$bench")"
@@ -14,5 +15,10 @@ done
 for script in bench/*.sh; do
   [[ -x "$script" ]] || continue
   echo "== $(basename "$script")"
-  "$script"
+  # The desktop sandbox needs its own network namespace and port 443.
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "skipped: run as root"
+    continue
+  fi
+  "$script" build-bench
 done

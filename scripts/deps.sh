@@ -13,7 +13,16 @@ test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils
 # CPack's dependency list comes from dpkg-shlibdeps, which reads the binary
 # with file.
 package_pkgs=(dpkg-dev file)
-bench_pkgs=(libbenchmark-dev libmuparser-dev libqalculate-dev libicu-dev hyperfine libxcb-xtest0-dev)
+# Everything the benchmarks and the commands in docs/performance.md use, on
+# its own: the compiler and Qt for the benchmark programs (GoogleTest, as a
+# configure with the tests on asks for it), the baselines, the desktop
+# sandbox of bench/summon.sh and bench/growth.sh, and the profilers the
+# findings name.
+bench_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
+  libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev fonts-inter fonts-roboto libgtest-dev libgmock-dev
+  libbenchmark-dev libmuparser-dev libqalculate-dev libicu-dev hyperfine libxcb-xtest0-dev
+  xvfb xauth openbox xdotool trayer openssl x11-utils util-linux iproute2
+  linux-perf gdb)
 
 wanted=()
 for need in "$@"; do
