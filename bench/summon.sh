@@ -111,13 +111,13 @@ for name in bare fetch orvanta; do
   declare "cold_map_$name=$(column_median 2 "$WORK/cold-$name")"
   declare "cold_px_$name=$(column_median 3 "$WORK/cold-$name")"
   declare "rss_$name=$(column_median 4 "$WORK/cold-$name" | awk '{printf "%.1f", $1 / 1024}')"
-  read -r _ _ switches _ <"$WORK/idle-$name"
-  declare "wake_$name=$switches"
-  read -r _ _ switches _ <"$WORK/idle-later-$name"
-  declare "wake_later_$name=$switches"
+  read -r _ _ switches ended <"$WORK/idle-$name"
+  declare "wake_$name=$switches" "ended_$name=$ended"
+  read -r _ _ switches ended <"$WORK/idle-later-$name"
+  declare "wake_later_$name=$switches" "ended_later_$name=$ended"
 done
-read -r _ idle_ticks _ idle_ended <"$WORK/idle-orvanta"
-read -r _ later_ticks _ later_ended <"$WORK/idle-later-orvanta"
+read -r _ idle_ticks _ _ <"$WORK/idle-orvanta"
+read -r _ later_ticks _ _ <"$WORK/idle-later-orvanta"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 # "met" when `a op b`, else "NOT met".
@@ -141,9 +141,9 @@ row "cold start: to first frame" "$cold_px_orvanta ms" "$cold_px_bare ms" "$r" \
 over=$(awk -v a="$rss_orvanta" -v b="$rss_fetch" 'BEGIN{printf "%+.1f", a - b}')
 row "peak RSS" "$rss_orvanta MB" "$rss_bare MB" "$(awk -v a="$rss_orvanta" -v b="$rss_bare" 'BEGIN{printf "%+.1f", a - b}')" \
   "$rss_fetch MB" "$over" "<= fetching + 4 MB: $(verdict "$over" "<=" 4)"
-row "hidden, first 30 s: wake-ups" "$wake_orvanta" "$wake_bare" "" "$wake_fetch" "" "<= 1: $(verdict "$wake_orvanta" "<=" 1)"
-row "hidden, next 30 s: wake-ups" "$wake_later_orvanta" "$wake_later_bare" "" "$wake_later_fetch" "" \
-  "0: $(verdict "$wake_later_orvanta" "==" 0)"
-echo "orvanta hidden: $idle_ticks CPU ticks in the first 30 s ($idle_ended threads ended)," \
-  "$later_ticks in the next ($later_ended threads ended)"
-echo "ratios: orvanta / anchor; peak RSS columns: MB over the anchor"
+row "hidden, first 30 s: wake-ups" "$wake_orvanta ($ended_orvanta)" "$wake_bare ($ended_bare)" "" \
+  "$wake_fetch ($ended_fetch)" "" "<= 1: $(verdict "$wake_orvanta" "<=" 1)"
+row "hidden, next 30 s: wake-ups" "$wake_later_orvanta ($ended_later_orvanta)" "$wake_later_bare ($ended_later_bare)" "" \
+  "$wake_later_fetch ($ended_later_fetch)" "" "0: $(verdict "$wake_later_orvanta" "==" 0)"
+echo "orvanta hidden: $idle_ticks CPU ticks in the first 30 s, $later_ticks in the next"
+echo "ratios: orvanta / anchor; peak RSS columns: MB over the anchor; wake-ups: (of them threads ending)"
