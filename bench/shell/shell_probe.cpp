@@ -20,7 +20,11 @@
 //       in turn with Ctrl+Alt+Space, with Escape and by copying a result
 //       with Enter. Prints "rss keys|cycles COUNT VMRSS_KB RSSANON_KB" for
 //       PID after the first 100 of each and at the end of each, once the
-//       program has handled every key sent and had a second to settle.
+//       program has handled every key sent and had a second to settle,
+//       then "missed" and, for a hide by the hotkey, by Escape and by
+//       Enter, the summons after it that brought no window within 3 s and
+//       those whose window got no keyboard focus within 3 s (each tried
+//       again).
 
 #include <signal.h>
 #include <spawn.h>
@@ -422,6 +426,42 @@ std::vector<Stroke> typingScript() {
   return strokes;
 }
 
+// Summons that went wrong and were tried again.
+struct Misses {
+  int noWindow = 0;  // the press brought no window within 3 s
+  int noFocus = 0;   // the window came but not the keyboard focus within 3 s
+};
+
+bool within(double ms, auto&& done) {
+  const auto t0 = Clock::now();
+  while (!done()) {
+    if (msSince(t0) > ms) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// Brings the hidden window up with the hotkey, with the keyboard focus, as
+// the keys that follow need. A press that brings nothing is made again; a
+// window that comes without the focus is hidden and summoned again. Each
+// is counted: the figure is memory, but a lost summon is worth knowing of.
+void summonFocused(xcb_window_t window, int cycle, Misses& misses) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    pressHotkey();
+    if (!within(3000, [&] { return isViewable(window); })) {
+      ++misses.noWindow;
+      continue;
+    }
+    if (within(3000, [&] { return hasFocus(window); })) return;
+    ++misses.noFocus;
+    pressHotkey();
+    waitFor("the window to hide", 10000, [&] { return !isViewable(window); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::fprintf(stderr, "shell_probe: cycle %d: five summons, none shown with the focus\n", cycle + 1);
+  std::exit(1);
+}
+
 int churn(pid_t pid, xcb_window_t window, int keys, int cycles) {
   Ping ping(window);
   const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -440,6 +480,9 @@ int churn(pid_t pid, xcb_window_t window, int keys, int cycles) {
   reportRss(pid, ping, "keys", keys);
 
   const Stroke escape{0xff1b}, enter{0xff0d}, seven{0x37}, backspace{0xff08}, selectAll{0x61, false, true};
+  // Summons that went wrong, by how the window had been hidden before
+  // them: the hotkey, Escape, Enter.
+  Misses hidden[3];
   for (int i = 0; i < cycles; ++i) {
     switch (i % 3) {
       case 0:
@@ -458,13 +501,14 @@ int churn(pid_t pid, xcb_window_t window, int keys, int cycles) {
     // A hotkey press in the same millisecond as the last release would be
     // taken for the key's auto-repeat.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    pressHotkey();
-    waitFor("the window summoned and focused", 10000, [&] { return isViewable(window) && hasFocus(window); });
+    summonFocused(window, i, hidden[i % 3]);
     ping.roundTrip();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (i + 1 == std::min(100, cycles)) reportRss(pid, ping, "cycles", i + 1);
   }
   reportRss(pid, ping, "cycles", cycles);
+  std::printf("missed %d %d %d %d %d %d\n", hidden[0].noWindow, hidden[0].noFocus, hidden[1].noWindow,
+              hidden[1].noFocus, hidden[2].noWindow, hidden[2].noFocus);
   return 0;
 }
 
