@@ -103,6 +103,7 @@ setup_desktop() {
   log "X display $DISPLAY"
 
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  OPENBOX_PID=$!
   _pids+=($!)
   # Openbox names itself early but sets the work area only once it is
   # ready to manage windows; on a busy machine that can take seconds.

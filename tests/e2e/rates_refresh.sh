@@ -37,7 +37,7 @@ wait_until 20 "the first fetch answered by every source" bash -c '(( $(grep -c "
 first_fetch_ended=$SECONDS
 log "every source answered 503; now they come back"
 restart_fixture_server "$E2E_ROUTES"
-# The hotkey is grabbed a few seconds after the window first shows.
+# A few seconds on: well inside the 30 s after the failed fetch.
 sleep 4
 shot refresh-sources-down
 

@@ -42,6 +42,22 @@ log "and the hotkey keeps toggling"
 press_hotkey
 wait_until 10 "the launcher shown again" is_viewable "$LAUNCHER"
 wait_until 10 "the launcher focused again" is_active "$LAUNCHER"
+
+log "a summon right after Esc, before the window manager has moved the focus, stays"
+# With the window manager stopped, the focus change that the hide causes
+# reaches the program only after the new summon: it is no loss of focus
+# of the summoned panel.
+kill -STOP "$OPENBOX_PID"
+xdotool key Escape
+wait_until 10 "the launcher hidden by Esc" is_hidden "$LAUNCHER"
+press_hotkey
+sleep 0.5
+kill -CONT "$OPENBOX_PID"
+wait_until 10 "the launcher shown after the quick summon" is_viewable "$LAUNCHER"
+wait_until 10 "the launcher focused after the quick summon" is_active "$LAUNCHER"
+sleep 1
+is_active "$LAUNCHER" || fail "the quick summon was hidden again by the earlier hide's focus change"
+
 press_hotkey
 wait_until 10 "the launcher hidden again" is_hidden "$LAUNCHER"
 log "PASS"

@@ -362,6 +362,10 @@ QCoro::Task<> X11WindowService::hide() {
   _activateOnMap = false;
   if (const QByteArray token = std::exchange(_activationToken, {}); !token.isEmpty()) sendStartupRemove(token);
   if (_startupIdOnWindow) deleteStartupId();
+  // A hidden window has no focus. The window manager moves the focus away
+  // only once it has seen the unmap, which on a busy desktop can come after
+  // the next show: that late change must not read as the new show losing it.
+  _focused = false;
   window().hide();
   co_return;
 }
