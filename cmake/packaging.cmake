@@ -71,8 +71,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 Ctrl+Alt+Space summons the panel: type an expression and see its value in\n\
 a base currency together with bolivares, the central bank's dollar and\n\
 euro, the parallel dollar, and the USDT and ETH peer-to-peer prices,\n\
-fetched once at start-up. Starting it again toggles the running panel, so\n\
-a desktop shortcut to the command works where a global key cannot.")
+fetched at start-up and again on a summon once they are stale.\n\
+Starting it again toggles the running panel, so a desktop shortcut to\n\
+the command works where a global key cannot.")
 set(CPACK_PACKAGE_CONTACT "${ORVANTA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANTA_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -26,6 +26,15 @@ enter_sandbox() {
 log() { printf '[%s] %s\n' "$(date +%T.%3N)" "$*"; }
 fail() {
   log "FAIL: $*"
+  # What the desktop's own programs said, if anything: a stalled window
+  # manager or tray host explains most waits that run out.
+  local said
+  for said in xvfb openbox trayer; do
+    if [[ -s "${WORK:-/nonexistent}/$said.log" ]]; then
+      echo "--- $said.log (last lines)"
+      tail -n 15 "$WORK/$said.log"
+    fi
+  done
   shot "failure-$(basename "$0" .sh)" || true
   exit 1
 }
