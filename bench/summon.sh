@@ -7,9 +7,9 @@
 # resident process), cold start (process start to window mapped and to
 # first frame, peak RSS) and the wake-ups of each program while hidden.
 #
-# All three run in one sandbox, one after the other, under the same Xvfb,
-# openbox and trayer, against the same loopback fixture rate services (the
-# desktop scenarios' sandbox: private network namespace, as root).
+# All three run in one sandbox, taking turns round by round, under the same
+# Xvfb, openbox and trayer, against the same loopback fixture rate services
+# (the desktop scenarios' sandbox: private network namespace, as root).
 #
 # Usage: bench/summon.sh [BUILD_DIR] [ROUNDS]   (defaults: build, 25)
 set -euo pipefail
@@ -52,27 +52,16 @@ column_median() { awk -v k="$1" '{print $k}' "$2" | median; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 load_start=$(load)
 
-# Summons a resident window `rounds` times, hides it, and counts its
-# wake-ups over two windows of 30 s; files summon-NAME, idle-NAME and
-# idle-later-NAME.
-summon_and_idle() {
-  local name=$1 pid=$2 window=$3
-  "$probe" summon "$window" "$rounds" >"$WORK/summon-$name"
-  press_hotkey
-  wait_until 10 "$name hidden" is_hidden "$window"
-  sleep 1
-  "$probe" idle "$pid" 30 >"$WORK/idle-$name"
-  "$probe" idle "$pid" 30 >"$WORK/idle-later-$name"
-}
-
-# Ends a resident program and waits, so that its hotkey grab (and, for the
-# program, its single-instance lock) is gone before the next one starts.
+# Ends a resident program and waits, so that the launcher's single-instance
+# lock is gone before the cold starts, which would hand over to it.
 stop() {
   kill "$1"
   wait "$1" 2>/dev/null || true
 }
 
-# A resident bare window, by title; its pid in BARE_PID and window in BARE.
+# A resident bare window, by title, summoned with Ctrl+Alt and the given
+# key (the program holds Ctrl+Alt+Space); its pid in BARE_PID and window in
+# BARE.
 start_bare() {
   local title=$1
   shift
@@ -83,27 +72,42 @@ start_bare() {
   BARE=$(xdotool search --name "^$title\$" | head -1)
 }
 
-log "summon and idle: bare window ($rounds rounds)"
-start_bare Bare
-summon_and_idle bare "$BARE_PID" "$BARE"
-stop "$BARE_PID"
-
-log "summon and idle: fetching bare window ($rounds rounds)"
-start_bare "Bare fetching" --fetch
-sleep 2 # the rates arrive, as for the program below
-summon_and_idle fetch "$BARE_PID" "$BARE"
-stop "$BARE_PID"
-
-log "summon and idle: orvanta ($rounds rounds)"
+# The three programs stay resident side by side and take turns, round by
+# round, so that a change in the machine's load falls on all of them.
+log "summon: bare window, fetching bare window and orvanta in turn ($rounds rounds)"
+start_bare Bare --key 0x62 # Ctrl+Alt+B
+bare_pid=$BARE_PID bare_window=$BARE
+start_bare "Bare fetching" --fetch --key 0x66 # Ctrl+Alt+F
+fetch_pid=$BARE_PID fetch_window=$BARE
 start_orvanta
 sleep 2 # the rates arrive and the panel settles
-summon_and_idle orvanta "$ORVANTA_PID" "$LAUNCHER"
+for ((round = 0; round < rounds; round++)); do
+  "$probe" summon "$bare_window" 1 0x62 >>"$WORK/summon-bare"
+  "$probe" summon "$fetch_window" 1 0x66 >>"$WORK/summon-fetch"
+  "$probe" summon "$LAUNCHER" 1 >>"$WORK/summon-orvanta"
+done
+
+log "idle: the three hidden, two windows of 30 s"
+sleep 1
+for later in "" "-later"; do
+  "$probe" idle "$bare_pid" 30 >"$WORK/idle$later-bare" &
+  idle_pids=($!)
+  "$probe" idle "$fetch_pid" 30 >"$WORK/idle$later-fetch" &
+  idle_pids+=($!)
+  "$probe" idle "$ORVANTA_PID" 30 >"$WORK/idle$later-orvanta" &
+  idle_pids+=($!)
+  wait "${idle_pids[@]}"
+done
+stop "$bare_pid"
+stop "$fetch_pid"
 stop "$ORVANTA_PID"
 
-log "cold start: bare window, fetching bare window, orvanta ($rounds rounds each)"
-"$probe" cold "$rounds" -- "$bare" >"$WORK/cold-bare"
-"$probe" cold "$rounds" -- "$bare" --fetch >"$WORK/cold-fetch"
-"$probe" cold "$rounds" -- "$E2E_ORVANTA" >"$WORK/cold-orvanta"
+log "cold start: bare window, fetching bare window and orvanta in turn ($rounds rounds)"
+for ((round = 0; round < rounds; round++)); do
+  "$probe" cold 1 -- "$bare" >>"$WORK/cold-bare"
+  "$probe" cold 1 -- "$bare" --fetch >>"$WORK/cold-fetch"
+  "$probe" cold 1 -- "$E2E_ORVANTA" >>"$WORK/cold-orvanta"
+done
 
 for name in bare fetch orvanta; do
   declare "summon_map_$name=$(column_median 2 "$WORK/summon-$name")"

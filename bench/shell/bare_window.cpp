@@ -11,7 +11,10 @@
 // launcher it asks only once its first frame is out (at start when
 // resident, where no frame comes until the first summon).
 //
-// Usage: bare_window [--resident] [--fetch]
+// Usage: bare_window [--resident [--key KEYSYM]] [--fetch]
+//   --key: Ctrl+Alt and this key (a keysym number such as 0xffc8 for F11)
+//   instead of Ctrl+Alt+Space, so that it can stay resident beside the
+//   launcher, which holds that one.
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -108,9 +111,13 @@ class Toggle final : public QAbstractNativeEventFilter {
 
 int main(int argc, char** argv) {
   bool resident = false, fetch = false;
+  xcb_keysym_t hotkey = 0x0020;
   for (int i = 1; i < argc; ++i) {
     resident = resident || std::strcmp(argv[i], "--resident") == 0;
     fetch = fetch || std::strcmp(argv[i], "--fetch") == 0;
+    if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
+      hotkey = static_cast<xcb_keysym_t>(std::strtoul(argv[++i], nullptr, 0));
+    }
   }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
@@ -126,17 +133,17 @@ int main(int argc, char** argv) {
   xcb_connection_t* c = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
-  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 0x0020);
-  const xcb_keycode_t space = codes[0];
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, hotkey);
+  const xcb_keycode_t key = codes[0];
   std::free(codes);
   xcb_key_symbols_free(symbols);
   for (int lock : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)}) {
-    xcb_grab_key(c, 1, root, static_cast<std::uint16_t>(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | lock), space,
+    xcb_grab_key(c, 1, root, static_cast<std::uint16_t>(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | lock), key,
                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
   }
   xcb_flush(c);
   window.winId();  // the native window exists before the first summon, as the launcher's does
-  Toggle toggle(window, space);
+  Toggle toggle(window, key);
   app.installNativeEventFilter(&toggle);
   return QApplication::exec();
 }

@@ -1,10 +1,11 @@
 // Times the desktop shell from outside, as an X client of its own.
 //
-//   shell_probe summon WINDOW ROUNDS
-//       Per round, with WINDOW hidden: presses Ctrl+Alt+Space through XTEST
-//       and prints "summon MAPPED_MS PIXELS_MS": until WINDOW's MapNotify,
-//       and until the pixel at a point of its header first changes. Hides it again
-//       with the same key between rounds.
+//   shell_probe summon WINDOW ROUNDS [KEYSYM]
+//       Per round, with WINDOW hidden: presses Ctrl+Alt+Space (or Ctrl+Alt
+//       and KEYSYM) through XTEST and prints "summon MAPPED_MS PIXELS_MS":
+//       until WINDOW's MapNotify, and until the pixel at a point of its
+//       header first changes. Hides it again with the same key after each
+//       round.
 //   shell_probe cold ROUNDS -- COMMAND [ARGS...]
 //       Per round: starts COMMAND and prints "cold MAPPED_MS PIXELS_MS
 //       PEAK_RSS_KB": until a new 440 × 540 client is viewable, until the
@@ -94,10 +95,13 @@ void fakeKey(std::uint8_t type, xcb_keycode_t key) {
   xcb_test_fake_input(c, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
-void pressHotkey() {
-  static const xcb_keycode_t ctrl = keycodeOf(0xffe3), alt = keycodeOf(0xffe9), space = keycodeOf(0x0020);
-  for (auto [type, key] : {std::pair{XCB_KEY_PRESS, ctrl}, {XCB_KEY_PRESS, alt}, {XCB_KEY_PRESS, space},
-                           {XCB_KEY_RELEASE, space}, {XCB_KEY_RELEASE, alt}, {XCB_KEY_RELEASE, ctrl}}) {
+// Ctrl+Alt and the key (Space unless told otherwise: an anchor that runs
+// beside the program grabs another).
+void pressHotkey(xcb_keysym_t sym = 0x0020) {
+  static const xcb_keycode_t ctrl = keycodeOf(0xffe3), alt = keycodeOf(0xffe9);
+  const xcb_keycode_t last = keycodeOf(sym);
+  for (auto [type, key] : {std::pair{XCB_KEY_PRESS, ctrl}, {XCB_KEY_PRESS, alt}, {XCB_KEY_PRESS, last},
+                           {XCB_KEY_RELEASE, last}, {XCB_KEY_RELEASE, alt}, {XCB_KEY_RELEASE, ctrl}}) {
     fakeKey(static_cast<std::uint8_t>(type), key);
   }
   xcb_flush(c);
@@ -138,13 +142,13 @@ void waitFor(const char* what, double timeoutMs, auto&& done) {
   }
 }
 
-int summon(xcb_window_t window, int rounds) {
+int summon(xcb_window_t window, int rounds, xcb_keysym_t key) {
   const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
   xcb_flush(c);
   for (int round = 0; round < rounds; ++round) {
     if (isViewable(window)) {
-      pressHotkey();
+      pressHotkey(key);
       waitFor("the window to hide", 5000, [&] { return !isViewable(window); });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -153,7 +157,7 @@ int summon(xcb_window_t window, int rounds) {
     const std::uint32_t hidden = pixelAt(cx, cy);
 
     const auto t0 = Clock::now();
-    pressHotkey();
+    pressHotkey(key);
     double mapped = -1;
     waitFor("MapNotify", 5000, [&] {
       while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
@@ -169,6 +173,11 @@ int summon(xcb_window_t window, int rounds) {
     const double pixels = msSince(t0);
     std::printf("summon %.2f %.2f\n", mapped, pixels);
     std::fflush(stdout);
+    // Hidden again, so that the next window summoned in its place starts
+    // from the same empty screen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pressHotkey(key);
+    waitFor("the window to hide", 5000, [&] { return !isViewable(window); });
   }
   return 0;
 }
@@ -516,7 +525,7 @@ int churn(pid_t pid, xcb_window_t window, int keys, int cycles) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    die("usage: shell_probe summon WINDOW ROUNDS | cold ROUNDS -- COMMAND... | idle PID SECONDS"
+    die("usage: shell_probe summon WINDOW ROUNDS [KEYSYM] | cold ROUNDS -- COMMAND... | idle PID SECONDS"
         " | churn PID WINDOW KEYS CYCLES");
   }
   const std::string mode = argv[1];
@@ -524,8 +533,9 @@ int main(int argc, char** argv) {
   c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) die("no X display");
   root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  if (mode == "summon" && argc == 4) {
-    return summon(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]));
+  if (mode == "summon" && (argc == 4 || argc == 5)) {
+    return summon(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]),
+                  argc == 5 ? static_cast<xcb_keysym_t>(std::strtoul(argv[4], nullptr, 0)) : 0x0020);
   }
   if (mode == "churn" && argc == 6) {
     return churn(static_cast<pid_t>(std::atoi(argv[2])), static_cast<xcb_window_t>(std::strtoul(argv[3], nullptr, 0)),
