@@ -1,7 +1,10 @@
 #include "data/sources/http_client.h"
 
+#include <QNetworkReply>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -355,6 +358,37 @@ TEST(AppHttpClient, ReusesTheConnectionForLaterRequests) {
   EXPECT_EQ(net.trusted.connectionsAccepted(), 1);
 }
 
+// Qt would keep it for two minutes, and wake then to close it.
+TEST(AppHttpClient, ClosesAConnectionLeftIdle) {
+  Loopback net;
+  net.trusted.setRoute("/a", FixtureRoute::json("1"));
+  auto client = makeClient();
+  ASSERT_EQ(runTask(client->get(net.trusted.baseUrl() + "/a"), bound)->get().statusCode, 200);
+  pumpUntil([] { return false; }, std::chrono::seconds(AppHttpClient::idleConnectionSeconds) + 1500ms);
+  // The first connection is gone; the second request opens its own.
+  ASSERT_EQ(runTask(client->get(net.trusted.baseUrl() + "/a"), bound)->get().statusCode, 200);
+  EXPECT_EQ(net.trusted.connectionsAccepted(), 2);
+}
+
+// One HTTP thread, one TLS set-up per host and one connection cache for
+// the whole program, however many exchanges overlap.
+TEST(AppHttpClient, OverlappingExchangesAllGoThroughTheGivenManager) {
+  Loopback net;
+  FixtureRoute slow = FixtureRoute::json("[1]");
+  slow.headerDelay = 300ms;
+  net.trusted.setRoute("/slow", slow);
+  auto manager = std::make_unique<QNetworkAccessManager>();
+  int finished = 0;
+  QObject::connect(manager.get(), &QNetworkAccessManager::finished, [&finished] { ++finished; });
+  auto client = std::make_shared<AppHttpClient>(std::move(manager), 5s);
+  std::vector<std::shared_ptr<TaskOutcome<AppHttpResponse>>> outs;
+  for (int i = 0; i < 3; ++i) outs.push_back(watchTask(client->get(net.trusted.baseUrl() + "/slow")));
+  ASSERT_TRUE(pumpUntil([&] { return std::all_of(outs.begin(), outs.end(), [](const auto& o) { return o->done; }); },
+                        bound));
+  for (const auto& out : outs) EXPECT_EQ(out->get().statusCode, 200);
+  EXPECT_EQ(finished, 3);
+}
+
 // Qt keeps a request to a host queued until a connection is free for it,
 // and when one connection to that host breaks it fails every request still
 // queued along with its own: a source sharing its host with a broken one
@@ -392,6 +426,8 @@ TEST_P(SiblingOfABrokenExchange, OnTheSameHostStillArrives) {
   EXPECT_EQ(soundOut->get().statusCode, 200);
   EXPECT_EQ(soundOut->get().body, "[1]");
   EXPECT_EQ(net.trusted.hitsOn("/sound"), 1);
+  // What reached the server is never sent again.
+  EXPECT_EQ(net.trusted.hitsOn("/broken"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppHttpClient, SiblingOfABrokenExchange,

@@ -72,6 +72,13 @@ bool isClientLevel(QNetworkReply::NetworkError error) {
   }
 }
 
+// What Qt shares connections by: scheme, host and port.
+QString originOf(const QUrl& url) {
+  const bool secure = url.scheme() == QLatin1String("https");
+  return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') +
+         QString::number(url.port(secure ? 443 : 80));
+}
+
 Charset charsetOf(const AppHttpResponse& response) {
   std::optional<std::string_view> contentType;
   if (auto it = response.headers.find("content-type"); it != response.headers.end()) contentType = it->second;
@@ -159,9 +166,7 @@ QByteArray AppHttpResponse::utf8Text() const {
 }
 
 AppHttpClient::AppHttpClient(std::unique_ptr<QNetworkAccessManager> inner, std::chrono::milliseconds timeout)
-    : _timeout(timeout) {
-  _managers.push_back(std::move(inner));
-}
+    : _manager(std::move(inner)), _timeout(timeout) {}
 
 AppHttpClient::~AppHttpClient() {
   // Exchanges still awaiting must end before their replies go with the
@@ -179,18 +184,7 @@ void AppHttpClient::close() {
   for (const auto& reply : inFlight) {
     if (reply) reply->abort();
   }
-  for (const auto& manager : _managers) manager->clearConnectionCache();
-}
-
-QNetworkAccessManager& AppHttpClient::_idleManager() {
-  for (const auto& manager : _managers) {
-    const bool busy = std::any_of(_state->inFlight.begin(), _state->inFlight.end(),
-                                  [&](const QPointer<QNetworkReply>& r) { return r && r->manager() == manager.get(); });
-    if (!busy) return *manager;
-  }
-  auto manager = std::make_unique<QNetworkAccessManager>();
-  manager->setProxy(_managers.front()->proxy());
-  return *_managers.emplace_back(std::move(manager));
+  _manager->clearConnectionCache();
 }
 
 QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
@@ -210,45 +204,75 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
   // to the host behind the first connection, and fails them all with it
   // when that one is reset: one broken source would take its sibling down.
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  // Qt would keep an idle connection for two minutes and wake to close it
+  // then, or to hear the server close it first.
+  request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, idleConnectionSeconds);
+  QNetworkAccessManager& manager = *_manager;
 
-  std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply(_idleManager().get(request));
-  state->inFlight.emplace_back(reply.get());
-
-  // One timer over the whole exchange: Qt's transfer time-out restarts on
-  // every byte, so a slow trickle would never end.
+  // One timer over the whole exchange, a request sent again included: Qt's
+  // transfer time-out restarts on every byte, so a slow trickle would never
+  // end.
   bool timedOut = false;
+  QPointer<QNetworkReply> current;
   QTimer timer;
   timer.setSingleShot(true);
   timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+  QObject::connect(&timer, &QTimer::timeout, [&timedOut, &current] {
     timedOut = true;
     // Queued: aborting resumes this coroutine, which owns the timer.
-    QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+    if (current) QMetaObject::invokeMethod(current.data(), &QNetworkReply::abort, Qt::QueuedConnection);
   });
   timer.start(_timeout);
 
-  BodyReader body(*reply, bodyLimit);
-  reply->setReadBufferSize(64 * 1024);
-  const auto reading =
-      QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body] { body.readAvailable(); });
+  std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
+  std::optional<BodyReader> body;
+  for (bool sentAgain = false;; sentAgain = true) {
+    reply.reset(manager.get(request));
+    current = reply.get();
+    state->inFlight.emplace_back(reply.get());
+    body.emplace(*reply, bodyLimit);
+    const QString origin = originOf(request.url());
+    const quint64 breaksBefore = state->breaks[origin];
+    // Whether any of the request reached the server; Qt tells the headers
+    // of the answer as well, which only follow it.
+    bool sent = false;
+    const auto onSent = [&sent] { sent = true; };
+    const QMetaObject::Connection watches[] = {
+        QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), onSent),
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), onSent),
+        // Counted as the failure arrives: Qt reports the broken exchange
+        // before the requests it failed along with it.
+        QObject::connect(reply.get(), &QNetworkReply::errorOccurred, reply.get(),
+                         [&sent, state, r = reply.get()](QNetworkReply::NetworkError error) {
+                           if (sent && !isHttpErrorStatus(error)) ++state->breaks[originOf(r->url())];
+                         }),
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body] { body->readAvailable(); }),
+    };
+    reply->setReadBufferSize(64 * 1024);
 
-  co_await qCoro(reply.get()).waitForFinished();
+    co_await qCoro(reply.get()).waitForFinished();
+    for (const auto& watch : watches) QObject::disconnect(watch);
+    std::erase_if(state->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply.get(); });
+
+    const auto error = reply->error();
+    const bool failedUnsent = !sent && error != QNetworkReply::NoError && !isHttpErrorStatus(error);
+    const bool failedWithAnother = failedUnsent && state->breaks[origin] > breaksBefore;
+    if (!failedWithAnother || sentAgain || timedOut || state->closed) break;
+  }
   timer.stop();
-  QObject::disconnect(reading);
-  std::erase_if(state->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply.get(); });
 
   if (timedOut) throw TimeoutFailure("no complete response in time", url);
   const auto error = reply->error();
   if (error == QNetworkReply::OperationCanceledError && state->closed) throw ClientFailure("client is closed", url);
-  if (auto fault = body.fault()) throw FormatFailure(*fault, url);
+  if (auto fault = body->fault()) throw FormatFailure(*fault, url);
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (error == QNetworkReply::NoError || (isHttpErrorStatus(error) && status.isValid())) {
     AppHttpResponse response;
     response.statusCode = status.toInt();
     response.headers = headersOf(*reply);
-    auto bytes = body.finish();
-    if (!bytes) throw FormatFailure(body.fault().value_or("body is not valid in its content coding"), url);
+    auto bytes = body->finish();
+    if (!bytes) throw FormatFailure(body->fault().value_or("body is not valid in its content coding"), url);
     response.body = *std::move(bytes);
     response.url = url;
     co_return response;
