@@ -82,6 +82,9 @@ printf '%-30s %7s MB %7s MB %7s MB  <= 1 MB: %s\n' "after $keys keystrokes" "$(m
 printf '%-30s %7s MB %7s MB\n' "after 100 cycles" "$(mb "$c0")" "$(mb "$ca0")"
 printf '%-30s %7s MB %7s MB %7s MB  <= 1 MB: %s\n' "after $cycles cycles" "$(mb "$c1")" "$(mb "$ca1")" "$g_cycles" "$v_cycles"
 printf '%-30s %21s %7s MB  <= 1 MB: %s\n' "the end against 100 keystrokes" "" "$g_all" "$v_all"
+awk -v k0="$k0" -v k1="$k1" -v c0="$c0" -v c1="$c1" -v keys="$keys" -v cycles="$cycles" 'BEGIN{
+  printf "rate past the first 100: %+.1f KB per 1,000 keystrokes, %+.1f KB per 1,000 cycles\n",
+    (k1 - k0) * 1000 / (keys - 100), (c1 - c0) * 1000 / (cycles - 100) }'
 read -r _ hk_window hk_focus esc_window esc_focus enter_window enter_focus < <(grep '^missed' "$WORK/churn")
 echo "summons tried again (no window within 3 s / window without the focus within 3 s), after a hide by"
 echo "  the hotkey: $hk_window / $hk_focus; Escape: $esc_window / $esc_focus; Enter: $enter_window / $enter_focus"
