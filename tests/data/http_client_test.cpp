@@ -47,6 +47,20 @@ TEST(AppHttpClient, YieldsTheWholeResponseAndAsksForJsonOnly) {
   EXPECT_EQ(request.header("Content-Length").value_or("0"), "0");
 }
 
+// Named, not numbered: the client looks the name up itself first.
+TEST(AppHttpClient, ReachesAHostByName) {
+  Loopback net;
+  net.trusted.setRoute("/rates", FixtureRoute::json("[1]"));
+  auto client = makeClient();
+  const QString byName = QStringLiteral("https://localhost:%1/rates").arg(net.trusted.port());
+  for (int i = 0; i < 2; ++i) {
+    auto out = runTask(client->get(byName), bound);
+    ASSERT_TRUE(out->done);
+    ASSERT_FALSE(out->failure);
+    EXPECT_EQ(out->get().body, "[1]");
+  }
+}
+
 TEST(AppHttpClient, AnyStatusIsAResponseAndNotFollowedRedirectsAreToo) {
   Loopback net;
   net.trusted.setRoute("/missing", FixtureRoute::withContentType("text/html", "<h1>404</h1>", 404));

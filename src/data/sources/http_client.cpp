@@ -1,15 +1,21 @@
 #include "data/sources/http_client.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopedPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <coroutine>
 #include <optional>
+#include <utility>
 
 #include "data/sources/body_decoder.h"
 #include "data/sources/body_text.h"
@@ -70,6 +76,61 @@ bool isClientLevel(QNetworkReply::NetworkError error) {
     default:
       return error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError;
   }
+}
+
+// Resumes the coroutine awaiting it on the first open(), in the thread
+// that calls open().
+class Gate {
+ public:
+  void open() {
+    if (std::exchange(_open, true)) return;
+    if (auto awaiting = std::exchange(_awaiting, {})) awaiting.resume();
+  }
+
+  // Awaited by reference: the coroutine's promise may copy what it awaits.
+  struct Awaiter {
+    Gate& gate;
+    bool await_ready() const { return gate._open; }
+    void await_suspend(std::coroutine_handle<> awaiting) const { gate._awaiting = awaiting; }
+    void await_resume() const {}
+  };
+  Awaiter opened() { return Awaiter{*this}; }
+
+ private:
+  bool _open = false;
+  std::coroutine_handle<> _awaiting;
+};
+
+// Opens the gate from the main thread's event loop, if it still exists.
+void openLater(const std::weak_ptr<Gate>& gate) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [gate] {
+        if (auto open = gate.lock()) open->open();
+      },
+      Qt::QueuedConnection);
+}
+
+// Host names are looked up here, each on a thread that then waits for the
+// next lookup however long that takes. Qt's sockets would look them up on
+// a pool thread that ends 30 s after its last lookup, one thread per name
+// looked up at once, and every ending wakes the program, hidden or not.
+// What is found goes into Qt's host cache, where the connection's own
+// lookup finds it moments later.
+QThreadPool& lookupThreads() {
+  static QThreadPool* const pool = [] {
+    auto* threads = new QThreadPool;
+    threads->setExpiryTimeout(-1);
+    threads->setMaxThreadCount(4);
+    return threads;
+  }();
+  return *pool;
+}
+
+void lookUpInBackground(const QString& host, const std::weak_ptr<Gate>& done) {
+  lookupThreads().start([host, done] {
+    QHostInfo::fromName(host);
+    openLater(done);
+  });
 }
 
 // What Qt shares connections by: scheme, host and port.
@@ -223,6 +284,19 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
     if (current) QMetaObject::invokeMethod(current.data(), &QNetworkReply::abort, Qt::QueuedConnection);
   });
   timer.start(_timeout);
+
+  // The time-out opens the gate as well, so that a resolver that hangs
+  // holds the exchange no longer than any other fault.
+  const auto lookedUp = std::make_shared<Gate>();
+  QObject::connect(&timer, &QTimer::timeout, [weak = std::weak_ptr<Gate>(lookedUp)] { openLater(weak); });
+  const QString host = request.url().host();
+  if (QHostAddress(host).isNull()) {
+    lookUpInBackground(host, lookedUp);
+    co_await lookedUp->opened();
+    // The client may be gone by now; closing it marks the state first.
+    if (state->closed) throw ClientFailure("client is closed", url);
+    if (timedOut) throw TimeoutFailure("no complete response in time", url);
+  }
 
   std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
   std::optional<BodyReader> body;
