@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QThreadPool>
 #include <QWidget>
@@ -140,6 +141,11 @@ int main(int argc, char* argv[]) {
   // wake once, 30 s after the last paint, while the window is hidden;
   // kept, they sleep until the next paint.
   QThreadPool::globalInstance()->setExpiryTimeout(-1);
+  // Qt's shared pixmap cache arms a timer whenever something goes into it
+  // (the tray icon's scaled pixmap, a style's gradient) and wakes 30 s
+  // later, hidden or not, to trim it. Nothing here repaints often enough
+  // from it to be worth that: the panel keeps its own pixels.
+  QPixmapCache::setCacheLimit(0);
 
   int status = 0;
   {

@@ -30,6 +30,11 @@ LauncherPanel& OrvantaApp::mount(QWidget& window, ProviderContainer& container, 
   // Whatever the window held before gives way to the one page.
   delete window.layout();
   auto* page = new QWidget(&window);
+  // The window was made before the theme, and Qt passes a new application
+  // font on to existing widgets only once the event loop runs: without this
+  // the panel's parts would start out in the system font, which is then
+  // looked up and loaded for nothing.
+  page->setFont(QApplication::font());
   page->setAutoFillBackground(true);
   QPalette palette = page->palette();
   palette.setColor(QPalette::Window, qColor(kPageBackground));
