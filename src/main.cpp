@@ -3,13 +3,13 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QPixmapCache>
+#include <QFontDatabase>
 #include <QPointer>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <exception>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/orvanta_app.h"
@@ -133,19 +133,19 @@ int main(int argc, char* argv[]) {
   const auto outcome = instance.claim(startHidden ? std::nullopt : std::optional<orvanta::Handover>(request));
   if (outcome == orvanta::SingleInstance::Outcome::handedOver) return 0;
 
+  // The panel's first texts wait for Qt's font database, which reads
+  // fontconfig's whole configuration and font list to build. Built on a
+  // thread of its own, it is ready (or nearly) by the time the window, the
+  // tray and the hotkey are up and the panel is made. Qt guards the
+  // database with a lock, so the panel waits for the rest, if any.
+  std::jthread fontDatabase([] { QFontDatabase::families(); });
+
   // Hiding the launcher closes no window, and the tray menu is a window of
   // its own: the run ends only when the launcher window is destroyed.
   QApplication::setQuitOnLastWindowClosed(false);
-  // Qt's painter splits large fills across the global pool's threads, so
-  // every show of the window uses them. Left to expire they would each
-  // wake once, 30 s after the last paint, while the window is hidden;
-  // kept, they sleep until the next paint.
-  QThreadPool::globalInstance()->setExpiryTimeout(-1);
-  // Qt's shared pixmap cache arms a timer whenever something goes into it
-  // (the tray icon's scaled pixmap, a style's gradient) and wakes 30 s
-  // later, hidden or not, to trim it. Nothing here repaints often enough
-  // from it to be worth that: the panel keeps its own pixels.
-  QPixmapCache::setCacheLimit(0);
+  // Before any window or icon exists: nothing of Qt's may wake the
+  // hidden program later.
+  orvanta::OrvantaApp::settleProcess();
 
   int status = 0;
   {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QPixmapCache>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -16,6 +18,19 @@ namespace {
 constexpr Argb kPageBackground = 0xFF202022;
 
 }  // namespace
+
+void OrvantaApp::settleProcess() {
+  // Qt's painter splits large fills across the global pool's threads, so
+  // every show of the window uses them. Left to expire they would each
+  // wake once, 30 s after the last paint, while the window is hidden;
+  // kept, they sleep until the next paint.
+  QThreadPool::globalInstance()->setExpiryTimeout(-1);
+  // Qt's shared pixmap cache arms a timer whenever something goes into it
+  // (the tray icon's scaled pixmap, a style's drawing) and wakes 30 s
+  // later, hidden or not, to trim it. Nothing here repaints often enough
+  // from it to be worth that: the panel keeps its own pixels.
+  QPixmapCache::setCacheLimit(0);
+}
 
 LauncherPanel& OrvantaApp::mount(QWidget& window, ProviderContainer& container, Scheduler& scheduler,
                                  Clipboard& clipboard, std::function<void()> onClose) const {
