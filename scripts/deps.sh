@@ -22,7 +22,7 @@ bench_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann
   libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev fonts-inter fonts-roboto libgtest-dev libgmock-dev
   libbenchmark-dev libmuparser-dev libqalculate-dev libicu-dev hyperfine libxcb-xtest0-dev
   xvfb xauth openbox xdotool trayer openssl x11-utils util-linux iproute2
-  linux-perf gdb)
+  linux-perf gdb valgrind strace)
 
 wanted=()
 for need in "$@"; do
