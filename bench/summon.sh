@@ -81,13 +81,18 @@ start_bare "Bare fetching" --fetch --key 0x66 # Ctrl+Alt+F
 fetch_pid=$BARE_PID fetch_window=$BARE
 start_orvanta
 sleep 2 # the rates arrive and the panel settles
-for ((round = 0; round < rounds; round++)); do
+summon_round() {
   "$probe" summon "$bare_window" 1 0x62 >>"$WORK/summon-bare"
   "$probe" summon "$fetch_window" 1 0x66 >>"$WORK/summon-fetch"
   "$probe" summon "$LAUNCHER" 1 >>"$WORK/summon-orvanta"
-done
+}
 
-log "idle: the three hidden, two windows of 30 s"
+# The idle windows come after the first round, so that they start at the
+# same time after start-up (and after the start-up fetch) however many
+# rounds follow: what a pooled thread does 30 s after start-up falls in the
+# first window in every run.
+summon_round
+log "idle: the three hidden after one summon each, two windows of 30 s"
 sleep 1
 for later in "" "-later"; do
   "$probe" idle "$bare_pid" 30 >"$WORK/idle$later-bare" &
@@ -98,6 +103,7 @@ for later in "" "-later"; do
   idle_pids+=($!)
   wait "${idle_pids[@]}"
 done
+for ((round = 1; round < rounds; round++)); do summon_round; done
 stop "$bare_pid"
 stop "$fetch_pid"
 stop "$ORVANTA_PID"
