@@ -37,7 +37,7 @@ void ConversionRow::setContent(Content content) {
   _code = content.code;
   if (content.emphasised != _emphasised) {
     _emphasised = content.emphasised;
-    _cache.markStale(*this);
+    update();
   }
   _badge->setContent(content.badge, content.emphasised);
   _title->setContent(content.title, _style.rowTitle, qColor(text.rowTitle.color));
@@ -79,12 +79,13 @@ void ConversionRow::resizeEvent(QResizeEvent*) {
   layoutParts();
 }
 
+// Not kept as a pixmap: one of the row's size would hold 87 KB to save a
+// single rounded fill.
 void ConversionRow::paintEvent(QPaintEvent*) {
   if (!_emphasised) return;
-  _cache.paint(*this, [this](QPainter& painter) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    fillRounded(painter, rect(), _style.theme.metrics.rowRadius, qColor(_style.theme.panel.emphasis));
-  });
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  fillRounded(painter, rect(), _style.theme.metrics.rowRadius, qColor(_style.theme.panel.emphasis));
 }
 
 }  // namespace orvanta

@@ -57,7 +57,6 @@ class ConversionRow final : public ClickArea {
   TextLine* _subtitle;
   TextLine* _value;
   CopyButton* _copy;
-  PaintCache _cache;
 };
 
 }  // namespace orvanta
