@@ -1,10 +1,7 @@
 #include "data/sources/http_client.h"
 
-#include <QNetworkReply>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -45,20 +42,6 @@ TEST(AppHttpClient, YieldsTheWholeResponseAndAsksForJsonOnly) {
   EXPECT_EQ(request.method, "GET");
   EXPECT_EQ(request.header("Accept"), "application/json");
   EXPECT_EQ(request.header("Content-Length").value_or("0"), "0");
-}
-
-// Named, not numbered: the client looks the name up itself first.
-TEST(AppHttpClient, ReachesAHostByName) {
-  Loopback net;
-  net.trusted.setRoute("/rates", FixtureRoute::json("[1]"));
-  auto client = makeClient();
-  const QString byName = QStringLiteral("https://localhost:%1/rates").arg(net.trusted.port());
-  for (int i = 0; i < 2; ++i) {
-    auto out = runTask(client->get(byName), bound);
-    ASSERT_TRUE(out->done);
-    ASSERT_FALSE(out->failure);
-    EXPECT_EQ(out->get().body, "[1]");
-  }
 }
 
 TEST(AppHttpClient, AnyStatusIsAResponseAndNotFollowedRedirectsAreToo) {
@@ -372,37 +355,6 @@ TEST(AppHttpClient, ReusesTheConnectionForLaterRequests) {
   EXPECT_EQ(net.trusted.connectionsAccepted(), 1);
 }
 
-// Qt would keep it for two minutes, and wake then to close it.
-TEST(AppHttpClient, ClosesAConnectionLeftIdle) {
-  Loopback net;
-  net.trusted.setRoute("/a", FixtureRoute::json("1"));
-  auto client = makeClient();
-  ASSERT_EQ(runTask(client->get(net.trusted.baseUrl() + "/a"), bound)->get().statusCode, 200);
-  pumpUntil([] { return false; }, std::chrono::seconds(AppHttpClient::idleConnectionSeconds) + 1500ms);
-  // The first connection is gone; the second request opens its own.
-  ASSERT_EQ(runTask(client->get(net.trusted.baseUrl() + "/a"), bound)->get().statusCode, 200);
-  EXPECT_EQ(net.trusted.connectionsAccepted(), 2);
-}
-
-// One HTTP thread, one TLS set-up per host and one connection cache for
-// the whole program, however many exchanges overlap.
-TEST(AppHttpClient, OverlappingExchangesAllGoThroughTheGivenManager) {
-  Loopback net;
-  FixtureRoute slow = FixtureRoute::json("[1]");
-  slow.headerDelay = 300ms;
-  net.trusted.setRoute("/slow", slow);
-  auto manager = std::make_unique<QNetworkAccessManager>();
-  int finished = 0;
-  QObject::connect(manager.get(), &QNetworkAccessManager::finished, [&finished] { ++finished; });
-  auto client = std::make_shared<AppHttpClient>(std::move(manager), 5s);
-  std::vector<std::shared_ptr<TaskOutcome<AppHttpResponse>>> outs;
-  for (int i = 0; i < 3; ++i) outs.push_back(watchTask(client->get(net.trusted.baseUrl() + "/slow")));
-  ASSERT_TRUE(pumpUntil([&] { return std::all_of(outs.begin(), outs.end(), [](const auto& o) { return o->done; }); },
-                        bound));
-  for (const auto& out : outs) EXPECT_EQ(out->get().statusCode, 200);
-  EXPECT_EQ(finished, 3);
-}
-
 // Qt keeps a request to a host queued until a connection is free for it,
 // and when one connection to that host breaks it fails every request still
 // queued along with its own: a source sharing its host with a broken one
@@ -440,8 +392,6 @@ TEST_P(SiblingOfABrokenExchange, OnTheSameHostStillArrives) {
   EXPECT_EQ(soundOut->get().statusCode, 200);
   EXPECT_EQ(soundOut->get().body, "[1]");
   EXPECT_EQ(net.trusted.hitsOn("/sound"), 1);
-  // What reached the server is never sent again.
-  EXPECT_EQ(net.trusted.hitsOn("/broken"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppHttpClient, SiblingOfABrokenExchange,

@@ -1,21 +1,15 @@
 #include "data/sources/http_client.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QCoreApplication>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopedPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <coroutine>
 #include <optional>
-#include <utility>
 
 #include "data/sources/body_decoder.h"
 #include "data/sources/body_text.h"
@@ -76,68 +70,6 @@ bool isClientLevel(QNetworkReply::NetworkError error) {
     default:
       return error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError;
   }
-}
-
-// Resumes the coroutine awaiting it on the first open(), in the thread
-// that calls open().
-class Gate {
- public:
-  void open() {
-    if (std::exchange(_open, true)) return;
-    if (auto awaiting = std::exchange(_awaiting, {})) awaiting.resume();
-  }
-
-  // Awaited by reference: the coroutine's promise may copy what it awaits.
-  struct Awaiter {
-    Gate& gate;
-    bool await_ready() const { return gate._open; }
-    void await_suspend(std::coroutine_handle<> awaiting) const { gate._awaiting = awaiting; }
-    void await_resume() const {}
-  };
-  Awaiter opened() { return Awaiter{*this}; }
-
- private:
-  bool _open = false;
-  std::coroutine_handle<> _awaiting;
-};
-
-// Opens the gate from the main thread's event loop, if it still exists.
-void openLater(const std::weak_ptr<Gate>& gate) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [gate] {
-        if (auto open = gate.lock()) open->open();
-      },
-      Qt::QueuedConnection);
-}
-
-// Host names are looked up here, each on a thread that then waits for the
-// next lookup however long that takes. Qt's sockets would look them up on
-// a pool thread that ends 30 s after its last lookup, one thread per name
-// looked up at once, and every ending wakes the program, hidden or not.
-// What is found goes into Qt's host cache, where the connection's own
-// lookup finds it moments later.
-QThreadPool& lookupThreads() {
-  static QThreadPool* const pool = [] {
-    auto* threads = new QThreadPool;
-    threads->setExpiryTimeout(-1);
-    threads->setMaxThreadCount(4);
-    return threads;
-  }();
-  return *pool;
-}
-
-void lookUpInBackground(const QString& host, const std::weak_ptr<Gate>& done) {
-  lookupThreads().start([host, done] {
-    QHostInfo::fromName(host);
-    openLater(done);
-  });
-}
-
-// What Qt shares connections by: scheme, host and port.
-QString originOf(const QUrl& url) {
-  const bool secure = url.scheme() == QLatin1String("https");
-  return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') +
-         QString::number(url.port(secure ? 443 : 80));
 }
 
 Charset charsetOf(const AppHttpResponse& response) {
@@ -227,7 +159,9 @@ QByteArray AppHttpResponse::utf8Text() const {
 }
 
 AppHttpClient::AppHttpClient(std::unique_ptr<QNetworkAccessManager> inner, std::chrono::milliseconds timeout)
-    : _manager(std::move(inner)), _timeout(timeout) {}
+    : _timeout(timeout) {
+  _managers.push_back(std::move(inner));
+}
 
 AppHttpClient::~AppHttpClient() {
   // Exchanges still awaiting must end before their replies go with the
@@ -245,7 +179,18 @@ void AppHttpClient::close() {
   for (const auto& reply : inFlight) {
     if (reply) reply->abort();
   }
-  _manager->clearConnectionCache();
+  for (const auto& manager : _managers) manager->clearConnectionCache();
+}
+
+QNetworkAccessManager& AppHttpClient::_idleManager() {
+  for (const auto& manager : _managers) {
+    const bool busy = std::any_of(_state->inFlight.begin(), _state->inFlight.end(),
+                                  [&](const QPointer<QNetworkReply>& r) { return r && r->manager() == manager.get(); });
+    if (!busy) return *manager;
+  }
+  auto manager = std::make_unique<QNetworkAccessManager>();
+  manager->setProxy(_managers.front()->proxy());
+  return *_managers.emplace_back(std::move(manager));
 }
 
 QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
@@ -265,88 +210,45 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
   // to the host behind the first connection, and fails them all with it
   // when that one is reset: one broken source would take its sibling down.
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  // Qt would keep an idle connection for two minutes and wake to close it
-  // then, or to hear the server close it first.
-  request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, idleConnectionSeconds);
-  QNetworkAccessManager& manager = *_manager;
 
-  // One timer over the whole exchange, a request sent again included: Qt's
-  // transfer time-out restarts on every byte, so a slow trickle would never
-  // end.
+  std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply(_idleManager().get(request));
+  state->inFlight.emplace_back(reply.get());
+
+  // One timer over the whole exchange: Qt's transfer time-out restarts on
+  // every byte, so a slow trickle would never end.
   bool timedOut = false;
-  QPointer<QNetworkReply> current;
   QTimer timer;
   timer.setSingleShot(true);
   timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer, &QTimer::timeout, [&timedOut, &current] {
+  QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
     timedOut = true;
     // Queued: aborting resumes this coroutine, which owns the timer.
-    if (current) QMetaObject::invokeMethod(current.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
   });
   timer.start(_timeout);
 
-  // The time-out opens the gate as well, so that a resolver that hangs
-  // holds the exchange no longer than any other fault.
-  const auto lookedUp = std::make_shared<Gate>();
-  QObject::connect(&timer, &QTimer::timeout, [weak = std::weak_ptr<Gate>(lookedUp)] { openLater(weak); });
-  const QString host = request.url().host();
-  if (QHostAddress(host).isNull()) {
-    lookUpInBackground(host, lookedUp);
-    co_await lookedUp->opened();
-    // The client may be gone by now; closing it marks the state first.
-    if (state->closed) throw ClientFailure("client is closed", url);
-    if (timedOut) throw TimeoutFailure("no complete response in time", url);
-  }
+  BodyReader body(*reply, bodyLimit);
+  reply->setReadBufferSize(64 * 1024);
+  const auto reading =
+      QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body] { body.readAvailable(); });
 
-  std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
-  std::optional<BodyReader> body;
-  for (bool sentAgain = false;; sentAgain = true) {
-    reply.reset(manager.get(request));
-    current = reply.get();
-    state->inFlight.emplace_back(reply.get());
-    body.emplace(*reply, bodyLimit);
-    const QString origin = originOf(request.url());
-    const quint64 breaksBefore = state->breaks[origin];
-    // Whether any of the request reached the server; Qt tells the headers
-    // of the answer as well, which only follow it.
-    bool sent = false;
-    const auto onSent = [&sent] { sent = true; };
-    const QMetaObject::Connection watches[] = {
-        QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), onSent),
-        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), onSent),
-        // Counted as the failure arrives: Qt reports the broken exchange
-        // before the requests it failed along with it.
-        QObject::connect(reply.get(), &QNetworkReply::errorOccurred, reply.get(),
-                         [&sent, state, r = reply.get()](QNetworkReply::NetworkError error) {
-                           if (sent && !isHttpErrorStatus(error)) ++state->breaks[originOf(r->url())];
-                         }),
-        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body] { body->readAvailable(); }),
-    };
-    reply->setReadBufferSize(64 * 1024);
-
-    co_await qCoro(reply.get()).waitForFinished();
-    for (const auto& watch : watches) QObject::disconnect(watch);
-    std::erase_if(state->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply.get(); });
-
-    const auto error = reply->error();
-    const bool failedUnsent = !sent && error != QNetworkReply::NoError && !isHttpErrorStatus(error);
-    const bool failedWithAnother = failedUnsent && state->breaks[origin] > breaksBefore;
-    if (!failedWithAnother || sentAgain || timedOut || state->closed) break;
-  }
+  co_await qCoro(reply.get()).waitForFinished();
   timer.stop();
+  QObject::disconnect(reading);
+  std::erase_if(state->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply.get(); });
 
   if (timedOut) throw TimeoutFailure("no complete response in time", url);
   const auto error = reply->error();
   if (error == QNetworkReply::OperationCanceledError && state->closed) throw ClientFailure("client is closed", url);
-  if (auto fault = body->fault()) throw FormatFailure(*fault, url);
+  if (auto fault = body.fault()) throw FormatFailure(*fault, url);
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (error == QNetworkReply::NoError || (isHttpErrorStatus(error) && status.isValid())) {
     AppHttpResponse response;
     response.statusCode = status.toInt();
     response.headers = headersOf(*reply);
-    auto bytes = body->finish();
-    if (!bytes) throw FormatFailure(body->fault().value_or("body is not valid in its content coding"), url);
+    auto bytes = body.finish();
+    if (!bytes) throw FormatFailure(body.fault().value_or("body is not valid in its content coding"), url);
     response.body = *std::move(bytes);
     response.url = url;
     co_return response;
