@@ -36,14 +36,7 @@ if [[ -z "${ORVANTA_E2E_INSIDE:-}" ]]; then
     $(pkg-config --cflags --libs xcb xcb-keysyms xcb-xtest)
 fi
 
-export E2E_ORVANTA=$build/src/orvanta
-# The fixture server lands in tests/data when the tests are built, else in
-# bench/ (a benchmark-only build).
-E2E_FIXTURE_SERVER=$build/tests/data/orvanta_fixture_server
-[[ -x $E2E_FIXTURE_SERVER ]] || E2E_FIXTURE_SERVER=$build/bench/orvanta_fixture_server
-export E2E_FIXTURE_SERVER
-export E2E_ROUTES=$root/tests/e2e/routes.json
-export E2E_GRAB_HOTKEY=/bin/false
+source "$root/bench/shell/environment.sh"
 
 # The sandbox re-runs this script; `source` keeps $0 pointing at it.
 source "$root/tests/e2e/lib.sh"
