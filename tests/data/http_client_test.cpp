@@ -1,7 +1,10 @@
 #include "data/sources/http_client.h"
 
+#include <QNetworkReply>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -42,6 +45,20 @@ TEST(AppHttpClient, YieldsTheWholeResponseAndAsksForJsonOnly) {
   EXPECT_EQ(request.method, "GET");
   EXPECT_EQ(request.header("Accept"), "application/json");
   EXPECT_EQ(request.header("Content-Length").value_or("0"), "0");
+}
+
+// Named, not numbered: the client looks the name up itself first.
+TEST(AppHttpClient, ReachesAHostByName) {
+  Loopback net;
+  net.trusted.setRoute("/rates", FixtureRoute::json("[1]"));
+  auto client = makeClient();
+  const QString byName = QStringLiteral("https://localhost:%1/rates").arg(net.trusted.port());
+  for (int i = 0; i < 2; ++i) {
+    auto out = runTask(client->get(byName), bound);
+    ASSERT_TRUE(out->done);
+    ASSERT_FALSE(out->failure);
+    EXPECT_EQ(out->get().body, "[1]");
+  }
 }
 
 TEST(AppHttpClient, AnyStatusIsAResponseAndNotFollowedRedirectsAreToo) {
@@ -85,6 +102,33 @@ TEST(AppHttpClient, FollowsFiveRedirectsButNotSix) {
   auto loop = runTask(client->get(net.trusted.baseUrl() + "/loop"), bound);
   ASSERT_TRUE(loop->done);
   EXPECT_THROW(loop->get(), ClientFailure);
+}
+
+// Every hop of a redirect goes out once, also while other exchanges keep
+// the one HTTP thread busy: a hop whose old request goes out again would
+// ask the source twice.
+TEST(AppHttpClient, EachHopOfARedirectGoesOutOnceBesideOtherExchanges) {
+  Loopback net;
+  for (const char* path : {"/a", "/b", "/target"}) net.trusted.setRoute(path, FixtureRoute::json("[1]"));
+  net.trusted.setRoute("/moved", FixtureRoute::redirectTo(net.trusted.baseUrl() + "/target"));
+  net.untrusted.setRoute("/r", FixtureRoute::json("[1]"));
+  net.trusted.setRoute("/to-untrusted", FixtureRoute::redirectTo(net.untrusted.baseUrl() + "/r"));
+  auto client = makeClient();
+
+  constexpr int rounds = 20;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::shared_ptr<TaskOutcome<AppHttpResponse>>> outs;
+    for (const char* path : {"/a", "/moved", "/to-untrusted", "/b"})
+      outs.push_back(watchTask(client->get(net.trusted.baseUrl() + path)));
+    ASSERT_TRUE(pumpUntil([&] { return std::all_of(outs.begin(), outs.end(), [](const auto& o) { return o->done; }); },
+                          bound));
+    EXPECT_EQ(outs[1]->get().body, "[1]");
+    EXPECT_THROW(outs[2]->get(), TlsFailure);
+  }
+  // Late extra requests would arrive while the loop runs a little longer.
+  pumpUntil([] { return false; }, 200ms);
+  for (const char* path : {"/a", "/b", "/moved", "/target", "/to-untrusted"})
+    EXPECT_EQ(net.trusted.hitsOn(path), rounds) << path;
 }
 
 // The body is read as it arrives; a followed redirect's own body, in any
@@ -355,6 +399,37 @@ TEST(AppHttpClient, ReusesTheConnectionForLaterRequests) {
   EXPECT_EQ(net.trusted.connectionsAccepted(), 1);
 }
 
+// Qt would keep it for two minutes, and wake then to close it.
+TEST(AppHttpClient, ClosesAConnectionLeftIdle) {
+  Loopback net;
+  net.trusted.setRoute("/a", FixtureRoute::json("1"));
+  auto client = makeClient();
+  ASSERT_EQ(runTask(client->get(net.trusted.baseUrl() + "/a"), bound)->get().statusCode, 200);
+  pumpUntil([] { return false; }, std::chrono::seconds(AppHttpClient::idleConnectionSeconds) + 1500ms);
+  // The first connection is gone; the second request opens its own.
+  ASSERT_EQ(runTask(client->get(net.trusted.baseUrl() + "/a"), bound)->get().statusCode, 200);
+  EXPECT_EQ(net.trusted.connectionsAccepted(), 2);
+}
+
+// One HTTP thread, one TLS set-up per host and one connection cache for
+// the whole program, however many exchanges overlap.
+TEST(AppHttpClient, OverlappingExchangesAllGoThroughTheGivenManager) {
+  Loopback net;
+  FixtureRoute slow = FixtureRoute::json("[1]");
+  slow.headerDelay = 300ms;
+  net.trusted.setRoute("/slow", slow);
+  auto manager = std::make_unique<QNetworkAccessManager>();
+  int finished = 0;
+  QObject::connect(manager.get(), &QNetworkAccessManager::finished, [&finished] { ++finished; });
+  auto client = std::make_shared<AppHttpClient>(std::move(manager), 5s);
+  std::vector<std::shared_ptr<TaskOutcome<AppHttpResponse>>> outs;
+  for (int i = 0; i < 3; ++i) outs.push_back(watchTask(client->get(net.trusted.baseUrl() + "/slow")));
+  ASSERT_TRUE(pumpUntil([&] { return std::all_of(outs.begin(), outs.end(), [](const auto& o) { return o->done; }); },
+                        bound));
+  for (const auto& out : outs) EXPECT_EQ(out->get().statusCode, 200);
+  EXPECT_EQ(finished, 3);
+}
+
 // Qt keeps a request to a host queued until a connection is free for it,
 // and when one connection to that host breaks it fails every request still
 // queued along with its own: a source sharing its host with a broken one
@@ -392,6 +467,8 @@ TEST_P(SiblingOfABrokenExchange, OnTheSameHostStillArrives) {
   EXPECT_EQ(soundOut->get().statusCode, 200);
   EXPECT_EQ(soundOut->get().body, "[1]");
   EXPECT_EQ(net.trusted.hitsOn("/sound"), 1);
+  // What reached the server is never sent again.
+  EXPECT_EQ(net.trusted.hitsOn("/broken"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppHttpClient, SiblingOfABrokenExchange,

@@ -1,15 +1,21 @@
 #include "data/sources/http_client.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopedPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <coroutine>
 #include <optional>
+#include <utility>
 
 #include "data/sources/body_decoder.h"
 #include "data/sources/body_text.h"
@@ -72,6 +78,77 @@ bool isClientLevel(QNetworkReply::NetworkError error) {
   }
 }
 
+// Resumes the coroutine awaiting it on the first open(), in the thread
+// that calls open().
+class Gate {
+ public:
+  void open() {
+    if (std::exchange(_open, true)) return;
+    if (auto awaiting = std::exchange(_awaiting, {})) awaiting.resume();
+  }
+
+  // Awaited by reference: the coroutine's promise may copy what it awaits.
+  struct Awaiter {
+    Gate& gate;
+    bool await_ready() const { return gate._open; }
+    void await_suspend(std::coroutine_handle<> awaiting) const { gate._awaiting = awaiting; }
+    void await_resume() const {}
+  };
+  Awaiter opened() { return Awaiter{*this}; }
+
+ private:
+  bool _open = false;
+  std::coroutine_handle<> _awaiting;
+};
+
+// Opens the gate from the main thread's event loop, if it still exists.
+void openLater(const std::weak_ptr<Gate>& gate) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [gate] {
+        if (auto open = gate.lock()) open->open();
+      },
+      Qt::QueuedConnection);
+}
+
+// Host names are looked up here, each on a thread that then waits for the
+// next lookup however long that takes. Qt's sockets would look them up on
+// a pool thread that ends 30 s after its last lookup, one thread per name
+// looked up at once, and every ending wakes the program, hidden or not.
+// What is found goes into Qt's host cache, where the connection's own
+// lookup finds it moments later.
+QThreadPool& lookupThreads() {
+  static QThreadPool* const pool = [] {
+    auto* threads = new QThreadPool;
+    threads->setExpiryTimeout(-1);
+    threads->setMaxThreadCount(4);
+    return threads;
+  }();
+  return *pool;
+}
+
+void lookUpInBackground(const QString& host, const std::weak_ptr<Gate>& done) {
+  lookupThreads().start([host, done] {
+    QHostInfo::fromName(host);
+    openLater(done);
+  });
+}
+
+// What Qt shares connections by: scheme, host and port.
+QString originOf(const QUrl& url) {
+  const bool secure = url.scheme() == QLatin1String("https");
+  return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') +
+         QString::number(url.port(secure ? 443 : 80));
+}
+
+// The statuses whose Location is followed.
+bool isRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+
+bool isRedirect(const QNetworkReply& reply) {
+  return isRedirectStatus(reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+}
+
 Charset charsetOf(const AppHttpResponse& response) {
   std::optional<std::string_view> contentType;
   if (auto it = response.headers.find("content-type"); it != response.headers.end()) contentType = it->second;
@@ -88,8 +165,14 @@ class BodyReader {
 
   void readAvailable() {
     if (_stopped) return;
-    if (!_decoder && !start()) return stop();
     char chunk[16 * 1024];
+    if (isRedirect(_reply)) {
+      // Its own body is no part of the answer, whatever its coding.
+      while (_reply.read(chunk, sizeof chunk) > 0) {
+      }
+      return;
+    }
+    if (!_decoder && !start()) return stop();
     for (qint64 n; (n = _reply.read(chunk, sizeof chunk)) > 0;) {
       if (!_decoder->feed(std::string_view(chunk, std::size_t(n)))) return stop();
     }
@@ -159,9 +242,7 @@ QByteArray AppHttpResponse::utf8Text() const {
 }
 
 AppHttpClient::AppHttpClient(std::unique_ptr<QNetworkAccessManager> inner, std::chrono::milliseconds timeout)
-    : _timeout(timeout) {
-  _managers.push_back(std::move(inner));
-}
+    : _manager(std::move(inner)), _timeout(timeout) {}
 
 AppHttpClient::~AppHttpClient() {
   // Exchanges still awaiting must end before their replies go with the
@@ -179,76 +260,133 @@ void AppHttpClient::close() {
   for (const auto& reply : inFlight) {
     if (reply) reply->abort();
   }
-  for (const auto& manager : _managers) manager->clearConnectionCache();
-}
-
-QNetworkAccessManager& AppHttpClient::_idleManager() {
-  for (const auto& manager : _managers) {
-    const bool busy = std::any_of(_state->inFlight.begin(), _state->inFlight.end(),
-                                  [&](const QPointer<QNetworkReply>& r) { return r && r->manager() == manager.get(); });
-    if (!busy) return *manager;
-  }
-  auto manager = std::make_unique<QNetworkAccessManager>();
-  manager->setProxy(_managers.front()->proxy());
-  return *_managers.emplace_back(std::move(manager));
+  _manager->clearConnectionCache();
 }
 
 QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
   // Nothing of `this` is touched after the first suspension: the client
-  // may be gone by the time the exchange ends.
+  // may be gone by the time the exchange ends. Its manager is used only
+  // while the client is open, and closing comes first when it goes.
   auto state = _state;
   if (state->closed) throw ClientFailure("client is closed", url);
+  QNetworkAccessManager& manager = *_manager;
 
-  QNetworkRequest request{QUrl(url)};
-  request.setRawHeader("Accept", "application/json");
-  // Named by us, so that Qt leaves the decoding to us: its own lets a
-  // broken gzip stream through as a short body.
-  request.setRawHeader("Accept-Encoding", "gzip");
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setMaximumRedirectsAllowed(maxRedirects);
-  // HTTP/1.1 only. While Qt negotiates HTTP/2 it holds every other request
-  // to the host behind the first connection, and fails them all with it
-  // when that one is reset: one broken source would take its sibling down.
-  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-
-  std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply(_idleManager().get(request));
-  state->inFlight.emplace_back(reply.get());
-
-  // One timer over the whole exchange: Qt's transfer time-out restarts on
-  // every byte, so a slow trickle would never end.
+  // One timer over the whole exchange, every redirect and a request sent
+  // again included: Qt's transfer time-out restarts on every byte, so a
+  // slow trickle would never end.
   bool timedOut = false;
+  QPointer<QNetworkReply> current;
   QTimer timer;
   timer.setSingleShot(true);
   timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+  QObject::connect(&timer, &QTimer::timeout, [&timedOut, &current] {
     timedOut = true;
     // Queued: aborting resumes this coroutine, which owns the timer.
-    QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+    if (current) QMetaObject::invokeMethod(current.data(), &QNetworkReply::abort, Qt::QueuedConnection);
   });
   timer.start(_timeout);
+  const auto endIfStopped = [&] {
+    // Closing marks the state before it aborts anything.
+    if (state->closed) throw ClientFailure("client is closed", url);
+    if (timedOut) throw TimeoutFailure("no complete response in time", url);
+  };
 
-  BodyReader body(*reply, bodyLimit);
-  reply->setReadBufferSize(64 * 1024);
-  const auto reading =
-      QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body] { body.readAvailable(); });
+  std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
+  std::optional<BodyReader> body;
+  QUrl target(url);
+  // Redirects are followed here, each hop a request of its own: Qt's own
+  // following starts the new hop while the old hop's worker on the HTTP
+  // thread may still be listening, and that worker then sends the old
+  // request once more.
+  for (int redirects = 0;; ++redirects) {
+    QNetworkRequest request{target};
+    request.setRawHeader("Accept", "application/json");
+    // Named by us, so that Qt leaves the decoding to us: its own lets a
+    // broken gzip stream through as a short body.
+    request.setRawHeader("Accept-Encoding", "gzip");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // HTTP/1.1 only. While Qt negotiates HTTP/2 it holds every other request
+    // to the host behind the first connection, and fails them all with it
+    // when that one is reset: one broken source would take its sibling down.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Qt would keep an idle connection for two minutes and wake to close it
+    // then, or to hear the server close it first.
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, idleConnectionSeconds);
 
-  co_await qCoro(reply.get()).waitForFinished();
+    // The time-out opens the gate as well, so that a resolver that hangs
+    // holds the exchange no longer than any other fault.
+    const QString host = target.host();
+    if (QHostAddress(host).isNull()) {
+      const auto lookedUp = std::make_shared<Gate>();
+      const auto opening = QObject::connect(&timer, &QTimer::timeout,
+                                            [weak = std::weak_ptr<Gate>(lookedUp)] { openLater(weak); });
+      lookUpInBackground(host, lookedUp);
+      co_await lookedUp->opened();
+      QObject::disconnect(opening);
+      endIfStopped();
+    }
+
+    for (bool sentAgain = false;; sentAgain = true) {
+      reply.reset(manager.get(request));
+      current = reply.get();
+      state->inFlight.emplace_back(reply.get());
+      body.emplace(*reply, bodyLimit);
+      const QString origin = originOf(target);
+      const quint64 breaksBefore = state->breaks[origin];
+      // Whether any of the request reached the server; Qt tells the headers
+      // of the answer as well, which only follow it.
+      bool sent = false;
+      const auto onSent = [&sent] { sent = true; };
+      const QMetaObject::Connection watches[] = {
+          QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), onSent),
+          QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), onSent),
+          // Counted as the failure arrives: Qt reports the broken exchange
+          // before the requests it failed along with it.
+          QObject::connect(reply.get(), &QNetworkReply::errorOccurred, reply.get(),
+                           [&sent, state, origin](QNetworkReply::NetworkError error) {
+                             if (sent && !isHttpErrorStatus(error)) ++state->breaks[origin];
+                           }),
+          QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body] { body->readAvailable(); }),
+      };
+      reply->setReadBufferSize(64 * 1024);
+
+      co_await qCoro(reply.get()).waitForFinished();
+      for (const auto& watch : watches) QObject::disconnect(watch);
+      std::erase_if(state->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply.get(); });
+      endIfStopped();
+
+      const auto error = reply->error();
+      const bool failedUnsent = !sent && error != QNetworkReply::NoError && !isHttpErrorStatus(error);
+      const bool failedWithAnother = failedUnsent && state->breaks[origin] > breaksBefore;
+      if (!failedWithAnother || sentAgain) break;
+    }
+
+    if (reply->error() != QNetworkReply::NoError || !isRedirect(*reply)) break;
+    // The same rules as Qt's own following, with nothing less safe than
+    // https allowed after https.
+    QUrl next = QUrl::fromEncoded(reply->rawHeader("Location"));
+    if (!next.isValid() || reply->rawHeader("Location").isEmpty())
+      throw ClientFailure("redirect without a valid Location", url);
+    if (redirects == maxRedirects) throw ClientFailure("too many redirects", url);
+    next = target.resolved(next);
+    if (next.scheme() != QLatin1String("https") && next.scheme() != QLatin1String("http"))
+      throw ClientFailure("redirect to an unknown protocol", url);
+    if (target.scheme() == QLatin1String("https") && next.scheme() == QLatin1String("http"))
+      throw ClientFailure("insecure redirect", url);
+    target = std::move(next);
+  }
   timer.stop();
-  QObject::disconnect(reading);
-  std::erase_if(state->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply.get(); });
 
-  if (timedOut) throw TimeoutFailure("no complete response in time", url);
   const auto error = reply->error();
-  if (error == QNetworkReply::OperationCanceledError && state->closed) throw ClientFailure("client is closed", url);
-  if (auto fault = body.fault()) throw FormatFailure(*fault, url);
+  if (auto fault = body->fault()) throw FormatFailure(*fault, url);
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (error == QNetworkReply::NoError || (isHttpErrorStatus(error) && status.isValid())) {
     AppHttpResponse response;
     response.statusCode = status.toInt();
     response.headers = headersOf(*reply);
-    auto bytes = body.finish();
-    if (!bytes) throw FormatFailure(body.fault().value_or("body is not valid in its content coding"), url);
+    auto bytes = body->finish();
+    if (!bytes) throw FormatFailure(body->fault().value_or("body is not valid in its content coding"), url);
     response.body = *std::move(bytes);
     response.url = url;
     co_return response;

@@ -60,17 +60,27 @@ struct AppHttpResponse {
 // (we ask for gzip), one that does not decode in full, or one longer than
 // bodyLimit is a FormatFailure; reading stops at the fault.
 //
-// An exchange starting while others are in flight gets a manager of its
-// own, made with the given one's proxy: Qt fails every request it still
-// holds queued for a host when one connection to that host breaks, so
-// exchanges sharing a manager could lose a sound source along with a
-// broken one. An idle manager is reused, and with it its connections.
+// Every exchange goes through the one manager, and so through one HTTP
+// thread, one TLS context per host and one connection cache. Qt fails every
+// request it still holds queued for a host (waiting for a connection of its
+// own) when another connection to that host breaks; such a request never
+// went out, so it is sent again, once: a broken exchange cannot take a
+// sound sibling down with it. Nothing that reached the server is sent again.
+// An idle connection is closed a moment after its last exchange, so that a
+// program that only fetches now and then keeps nothing open in between.
+//
+// Redirects (301, 302, 303, 305, 307 and 308 with a Location) are followed
+// by the client, at most maxRedirects of them and never from https to
+// http; each hop is a request of its own, with its own body dropped.
 class AppHttpClient {
  public:
   static constexpr int maxRedirects = 5;
   // The longest body taken, received or decoded: far above any rates
   // answer, and what one hostile source can make the program hold.
   static constexpr qsizetype bodyLimit = 1024 * 1024;
+  // How long a connection stays open with nothing on it: enough for the
+  // next hop of a redirect or a request made right after another.
+  static constexpr int idleConnectionSeconds = 2;
 
   AppHttpClient(std::unique_ptr<QNetworkAccessManager> inner, std::chrono::milliseconds timeout);
   ~AppHttpClient();
@@ -88,16 +98,17 @@ class AppHttpClient {
   std::chrono::milliseconds timeout() const { return _timeout; }
 
  private:
-  QNetworkAccessManager& _idleManager();
-
   // Shared with the exchanges in flight, which may outlive the client.
   struct State {
     bool closed = false;
     std::vector<QPointer<QNetworkReply>> inFlight;
+    // Per scheme, host and port: how many exchanges failed there after
+    // their request went out. A request failed while this count rose under
+    // it was failed along with one of those.
+    std::map<QString, quint64> breaks;
   };
 
-  // The given manager first; more only as exchanges overlap.
-  std::vector<std::unique_ptr<QNetworkAccessManager>> _managers;
+  std::unique_ptr<QNetworkAccessManager> _manager;
   std::chrono::milliseconds _timeout;
   std::shared_ptr<State> _state = std::make_shared<State>();
 };
