@@ -5,8 +5,10 @@
 #include <QCoro/QCoroTask>
 #include <QFontDatabase>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -61,7 +63,16 @@ struct Shell {
   OrvantaApp app;
 };
 
+// What start-up leaves for after the panel's first frame comes up then,
+// or after this long if that frame is slower or never comes (no window).
+constexpr std::chrono::milliseconds deferredStartUpAtLatest{500};
+
+void bringUpDeferred() {
+  if (WindowController::hasInstance()) WindowController::instance().bringUpDeferred();
+}
+
 QCoro::Task<> start(Shell& shell, bool startHidden) {
+  QTimer::singleShot(deferredStartUpAtLatest, &shell.window, &bringUpDeferred);
   // A named local: g++ 12 destroys temporaries inside a co_await
   // expression twice.
   const DesktopServices services{shell.window, shell.screen, shell.tray, shell.hotKey,
@@ -70,8 +81,8 @@ QCoro::Task<> start(Shell& shell, bool startHidden) {
     co_await WindowController::initialize(services);
   } catch (const std::exception&) {
     // In practice another program holding Ctrl+Alt+Space, or a desktop
-    // refusing the shortcut: the window and the tray are up by then, so the
-    // run goes on without the hotkey.
+    // refusing the shortcut: the window is up by then, and the tray icon
+    // still comes, so the run goes on without the hotkey.
   }
 
   std::shared_ptr<PreferenceStore> store;
@@ -91,6 +102,7 @@ QCoro::Task<> start(Shell& shell, bool startHidden) {
   LauncherPanel& panel = shell.app.mount(*window, *shell.container, shell.scheduler, shell.clipboard, [] {
     if (WindowController::hasInstance()) WindowController::instance().hide();
   });
+  panel.whenFirstFrameIsOut(&bringUpDeferred);
   // The banner names the keys the desktop actually bound.
   if (WindowController::hasInstance()) {
     WindowController::instance().watchHotKeyTrigger([panel = QPointer<LauncherPanel>(&panel)](const QString& trigger) {

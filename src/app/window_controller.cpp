@@ -78,8 +78,17 @@ QCoro::Task<> WindowController::_bringUp() {
   // up: on X11 effects belong to the compositor.
   co_await _guard(_services.window.ensureInitialized());
   co_await _setupWindow();
-  co_await _setupTray();
+  // With nothing to show, the tray icon is all the user sees of the start.
+  if (_services.startHidden) {
+    _trayStarted = true;
+    co_await _setupTray();
+  }
   co_await _setupHotkey();
+}
+
+void WindowController::bringUpDeferred() {
+  if (std::exchange(_trayStarted, true)) return;
+  _keep(_setupTray());
 }
 
 WindowController& WindowController::instance() {

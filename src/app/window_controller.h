@@ -43,9 +43,15 @@ class WindowController final : public WindowListener, public TrayListener, publi
   WindowController(const WindowController&) = delete;
   WindowController& operator=(const WindowController&) = delete;
 
-  // Brings up the window, the tray icon and the hotkey, in that order.
+  // Brings up the window, then the hotkey. The tray icon comes up between
+  // the two when the window starts hidden; else it waits for
+  // bringUpDeferred, since the panel's first frame needs nothing of it.
   // The window's second set-up phase is still running when this completes.
   static QCoro::Task<> initialize(DesktopServices services);
+  // The part of start-up that waits until the panel's first frame is out
+  // (or until start-up has waited long enough for it): the tray icon.
+  // Only the first call does anything.
+  void bringUpDeferred();
   // The controller made by initialize.
   static WindowController& instance();
   static bool hasInstance();
@@ -109,6 +115,7 @@ class WindowController final : public WindowListener, public TrayListener, publi
   DesktopServices _services;
   bool _visible = true;
   bool _summoned = false;
+  bool _trayStarted = false;
   std::vector<TrayMenuItem> _menu;
   std::map<QString, HotKey> _hotKeys;
   std::map<QString, std::function<void()>> _keyDownHandlers;

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <utility>
+
 namespace orvanta {
 
 LauncherPanel::LauncherPanel(const PanelStyle& style, ProviderContainer& container, Scheduler& scheduler,
@@ -24,10 +26,17 @@ void LauncherPanel::paintEvent(QPaintEvent*) {
   // Once more right after the first frame: the window may have been shown
   // and activated before the panel existed.
   QTimer::singleShot(0, this, [this] {
+    _firstFrameOut = true;
     if (!_state) return;
     _state->requestInputFocus();
     _state->listenToRates();
+    if (auto afterFirstFrame = std::exchange(_afterFirstFrame, nullptr)) afterFirstFrame();
   });
+}
+
+void LauncherPanel::whenFirstFrameIsOut(std::function<void()> afterFirstFrame) {
+  if (_firstFrameOut) return afterFirstFrame();
+  _afterFirstFrame = std::move(afterFirstFrame);
 }
 
 void LauncherPanel::mousePressEvent(QMouseEvent* event) {

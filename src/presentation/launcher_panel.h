@@ -26,6 +26,11 @@ class LauncherPanel final : public QWidget {
   LauncherPanelState& state() { return *_state; }
   const std::function<void()>& onClose() const { return _onClose; }
 
+  // Runs `afterFirstFrame` once, right after the panel's first frame is on
+  // screen, or at once if that is already past: for work that can wait
+  // until the user sees the panel.
+  void whenFirstFrameIsOut(std::function<void()> afterFirstFrame);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -36,6 +41,8 @@ class LauncherPanel final : public QWidget {
   std::function<void()> _onClose;
   std::unique_ptr<LauncherPanelState> _state;
   bool _framed = false;
+  bool _firstFrameOut = false;
+  std::function<void()> _afterFirstFrame;
 };
 
 }  // namespace orvanta

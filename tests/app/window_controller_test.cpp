@@ -50,8 +50,11 @@ class ControllerTest : public ::testing::Test {
 
   DesktopServices services() { return DesktopServices{window, screen, tray, hotKey, "/opt/orvanta/bin"}; }
 
+  // Start-up as the program runs it: the deferred part comes once the
+  // panel's first frame is out.
   WindowController& start() {
     finish(WindowController::initialize(services()));
+    WindowController::instance().bringUpDeferred();
     journal.entries.clear();
     return WindowController::instance();
   }
@@ -89,13 +92,32 @@ TEST_F(ControllerTest, StartUpShowsTheFixedFormCentredAndFocusedWithoutSummoning
   EXPECT_TRUE(controller.visible());
   EXPECT_FALSE(controller.summoned());
 
-  // The form is settled before the window first maps, and the shell's parts
-  // come up in order: window, tray, hotkey.
+  // The form is settled before the window first maps; the window comes up
+  // before the hotkey.
   EXPECT_LT(journal.indexOf("window.setSkipTaskbar"), journal.indexOf("window.show"));
   EXPECT_LT(journal.indexOf("window.setMaximumSize"), journal.indexOf("window.show"));
   EXPECT_LT(journal.indexOf("window.waitUntilReadyToShow"), journal.indexOf("window.setSize"));
-  EXPECT_LT(journal.indexOf("window.setSize"), journal.indexOf("tray.setIcon"));
-  EXPECT_LT(journal.indexOf("tray.setContextMenu"), journal.indexOf("hotKey.register"));
+  EXPECT_LT(journal.indexOf("window.setSize"), journal.indexOf("hotKey.register"));
+}
+
+// The first frame needs nothing of the tray icon, so its set-up waits until
+// the frame is out; it comes once, however often it is asked for.
+TEST_F(ControllerTest, TheTrayIconComesUpOnceAfterTheRestOfStartUp) {
+  finish(WindowController::initialize(services()));
+  WindowController& controller = WindowController::instance();
+  EXPECT_FALSE(journal.contains("tray.setIcon"));
+  EXPECT_TRUE(tray.menu.empty());
+  ASSERT_EQ(hotKey.registered.size(), 1u);
+
+  controller.bringUpDeferred();
+  EXPECT_LT(journal.indexOf("hotKey.register"), journal.indexOf("tray.setIcon"));
+  EXPECT_EQ(tray.menu.size(), 3u);
+  tray.fire(TrayEvent{TrayEvent::Kind::rightMouseDown});
+  EXPECT_EQ(tray.menuPopUps, 1) << "the icon's events reach the controller";
+
+  journal.entries.clear();
+  controller.bringUpDeferred();
+  EXPECT_FALSE(journal.contains("tray.setIcon"));
 }
 
 TEST_F(ControllerTest, StartUpLeavesFullScreenMaximisedAndMinimisedStates) {
@@ -469,6 +491,7 @@ TEST_F(ControllerTest, AFailingTraySetUpIsSwallowedAndStopsAtThatStep) {
     journal.failing = {c.failing};
 
     finish(WindowController::initialize(services()));
+    WindowController::instance().bringUpDeferred();
 
     EXPECT_EQ(!tray.toolTip.isEmpty(), c.toolTipSet);
     EXPECT_EQ(!tray.menu.empty(), c.menuSet);
@@ -565,10 +588,11 @@ TEST_F(ControllerTest, TheToggleIsNamedAndDescribedForTheDesktop) {
   EXPECT_FALSE(hotKey.registered.front().description.isEmpty());
 }
 
-TEST_F(ControllerTest, AHeldHotKeyFailsStartUpAfterTheTrayIsUp) {
+TEST_F(ControllerTest, AHeldHotKeyFailsStartUpButTheTrayIconStillComes) {
   hotKey.held = true;
   EXPECT_THROW(finish(WindowController::initialize(services())), HotKeyUnavailable);
   EXPECT_TRUE(window.shown);
+  WindowController::instance().bringUpDeferred();
   EXPECT_FALSE(tray.menu.empty());
   // The window and tray still work without it.
   finish(WindowController::instance().hide());
@@ -607,7 +631,8 @@ TEST_F(ControllerTest, AStartAtLoginSetsEverythingUpButShowsOnlyOnTheFirstSummon
   EXPECT_FALSE(controller.visible());
   EXPECT_TRUE(window.skipTaskbar);
   EXPECT_EQ(window.maximumSize, (Size{440, 540}));
-  EXPECT_FALSE(tray.menu.empty());
+  EXPECT_FALSE(tray.menu.empty()) << "with nothing shown, the icon does not wait";
+  EXPECT_LT(journal.indexOf("tray.setContextMenu"), journal.indexOf("hotKey.register"));
   ASSERT_EQ(hotKey.registered.size(), 1u);
 
   hotKey.fire(HotKeyEvent::Kind::keyDown, toggleHotKey());
