@@ -1,12 +1,12 @@
 #include "presentation/launcher_panel_state.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <chrono>
+#include <optional>
 
 #include "app/prefs.h"
 #include "core/conversion/convert.h"
@@ -34,6 +34,20 @@ namespace orvanta {
 namespace {
 
 constexpr std::chrono::milliseconds kRatesAfterFirstFrameAtLatest{250};
+
+// The colour `widget` sits on: that of the nearest ancestor that fills its
+// own background (a window always does), if it is one opaque colour.
+std::optional<QColor> solidColourBehind(const QWidget& widget) {
+  for (const QWidget* ancestor = widget.parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+    if (!ancestor->autoFillBackground() && !ancestor->isWindow()) continue;
+    const QBrush& brush = ancestor->palette().brush(ancestor->backgroundRole());
+    if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255 ||
+        ancestor->testAttribute(Qt::WA_TranslucentBackground))
+      return std::nullopt;
+    return brush.color();
+  }
+  return std::nullopt;
+}
 // Every currency but the base has a row.
 constexpr int kListedCurrencies = static_cast<int>(displayOrder.size()) - 1;
 
@@ -142,23 +156,21 @@ void LauncherPanelState::build() {
 }
 
 void LauncherPanelState::startFadeIn() {
-  _fade = new QGraphicsOpacityEffect(_cardView);
-  _fade->setOpacity(0);
-  _cardView->setGraphicsEffect(_fade);
   _enter = new QVariantAnimation(this);
   _enter->setStartValue(0.0);
   _enter->setEndValue(1.0);
   _enter->setDuration(_style.theme.metrics.fadeInMs);
   _enter->setEasingCurve(QEasingCurve::Linear);
-  connect(_enter, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    if (_fade) _fade->setOpacity(value.toReal());
-  });
-  connect(_enter, &QVariantAnimation::finished, this, [this] {
-    // Fully opaque from here on: drop the effect, which would otherwise
-    // render the whole card offscreen on every repaint.
-    _cardView->setGraphicsEffect(nullptr);
-    _fade = nullptr;
-  });
+  // The card at the animation's opacity, drawn as a veil of the colour
+  // behind it over the whole card: the same pixels, without an offscreen
+  // copy of the card (about 1 MB) rendered again on every frame. On a
+  // background that is not one opaque colour the card shows at once.
+  if (const std::optional<QColor> behind = solidColourBehind(_panel)) {
+    _cardView->setOpacityOver(0, *behind);
+    connect(_enter, &QVariantAnimation::valueChanged, this,
+            [this, colour = *behind](const QVariant& value) { _cardView->setOpacityOver(value.toReal(), colour); });
+    connect(_enter, &QVariantAnimation::finished, this, [this, colour = *behind] { _cardView->setOpacityOver(1, colour); });
+  }
   _enter->start();
 }
 

@@ -14,7 +14,6 @@
 #include "platform/scheduling/scheduler.h"
 #include "presentation/key_commands.h"
 
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace orvanta {
@@ -106,7 +105,6 @@ class LauncherPanelState final : public QObject {
   bool _showHotkeyHint = true;
 
   CardView* _cardView = nullptr;
-  QGraphicsOpacityEffect* _fade = nullptr;
   QWidget* _banner = nullptr;
   IconView* _bannerClose = nullptr;
   KeyCap* _bannerKeys = nullptr;

@@ -17,6 +17,7 @@
 #include "panel_fixture.h"
 #include "presentation/key_commands.h"
 #include "presentation/theme/qt_theme.h"
+#include "presentation/widgets/card_view.h"
 #include "presentation/widgets/icon_view.h"
 #include "presentation/widgets/key_cap.h"
 #include "presentation/widgets/tabular_text.h"
@@ -258,6 +259,33 @@ TEST_F(PanelRows, RatesAreRequestedOnlyAfterTheFirstFrameOfAPanelMountedIntoASho
   EXPECT_EQ(row("BCV").value().text(), "36,50 Bs");
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_EQ(fetches, 1) << "requested once";
+}
+
+TEST_F(PanelRows, WorkLeftForAfterTheFirstFrameRunsOnceItIsOut) {
+  _container = std::make_unique<ProviderContainer>(
+      scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store), ratesOverride(Rates::snapshot)});
+  window = std::make_unique<QWidget>();
+  window->resize(440, 540);
+  window->show();
+  QApplication::processEvents();
+  panel = new LauncherPanel(style, container(), scheduler, clipboard, [] {}, window.get());
+  panel->resize(440, 540);
+  int runs = 0;
+  panel->whenFirstFrameIsOut([&runs] { ++runs; });
+  EXPECT_EQ(runs, 0) << "before any frame";
+  panel->show();
+
+  QElapsedTimer clock;
+  clock.start();
+  while (runs == 0 && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(runs, 1);
+  panel->repaint();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(runs, 1) << "later frames run nothing";
+
+  bool late = false;
+  panel->whenFirstFrameIsOut([&late] { late = true; });
+  EXPECT_TRUE(late) << "asked for after the first frame, it runs at once";
 }
 
 TEST_F(PanelRows, ValuesEndAtTheSamePlaceWithOrWithoutACopyControl) {
@@ -746,19 +774,93 @@ TEST(PanelTearDown, MarkTimerFiringAfterTearDownChangesNothing) {
   EXPECT_EQ(clipboard.writes.size(), 1u);
 }
 
-TEST_F(PanelRows, FadesInOnceAndThenDropsTheEffect) {
+TEST_F(PanelRows, FadesInOnceAndThenDropsTheVeil) {
   start(Rates::snapshot);
+  auto& card = dynamic_cast<CardView&>(state().card());
   EXPECT_TRUE(state().isFadingIn());
-  EXPECT_NE(state().card().graphicsEffect(), nullptr);
+  EXPECT_TRUE(card.isVeiled());
   QElapsedTimer clock;
   clock.start();
   while (state().isFadingIn() && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_FALSE(state().isFadingIn());
-  EXPECT_EQ(state().card().graphicsEffect(), nullptr);
+  EXPECT_FALSE(card.isVeiled());
   window->hide();
   window->show();
   QApplication::processEvents();
   EXPECT_FALSE(state().isFadingIn()) << "showing the window again does not replay it";
+  EXPECT_FALSE(card.isVeiled());
+}
+
+// The veil must give the pixels of the card itself drawn at that opacity
+// over the page, outline, text and corners included: the opaque card's
+// pixels blended with the page colour.
+TEST_F(PanelRows, TheFadesVeilLooksAsTheCardDrawnAtThatOpacity) {
+  start(Rates::snapshot);
+  const QColor page(0x20, 0x20, 0x22);
+  QPalette palette = window->palette();
+  palette.setColor(QPalette::Window, page);
+  window->setPalette(palette);
+  QElapsedTimer clock;
+  clock.start();
+  while (state().isFadingIn() && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  // No caret, which blinks between two grabs.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  QApplication::processEvents();
+  auto& card = dynamic_cast<CardView&>(state().card());
+  const QImage opaque = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+  for (const qreal opacity : {0.0, 0.25, 0.5, 0.8}) {
+    SCOPED_TRACE(opacity);
+    card.setOpacityOver(opacity, page);
+    const QImage veiled = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    card.setOpacityOver(1, page);
+    ASSERT_EQ(veiled.size(), opaque.size());
+    int worst = 0;
+    const auto blend = [opacity](int card, int behind) { return opacity * card + (1 - opacity) * behind; };
+    for (int y = 0; y < opaque.height(); ++y) {
+      const auto* shown = reinterpret_cast<const QRgb*>(veiled.constScanLine(y));
+      const auto* full = reinterpret_cast<const QRgb*>(opaque.constScanLine(y));
+      for (int x = 0; x < opaque.width(); ++x) {
+        worst = std::max({worst, int(std::lround(std::abs(qRed(shown[x]) - blend(qRed(full[x]), page.red())))),
+                          int(std::lround(std::abs(qGreen(shown[x]) - blend(qGreen(full[x]), page.green())))),
+                          int(std::lround(std::abs(qBlue(shown[x]) - blend(qBlue(full[x]), page.blue()))))});
+      }
+    }
+    // The veil's alpha is rounded to 8 bits.
+    EXPECT_LE(worst, 1);
+  }
+  EXPECT_EQ(window->grab().toImage().convertToFormat(QImage::Format_ARGB32), opaque) << "at 1 the veil is gone";
+}
+
+// Fully veiled, the card costs no drawing: nothing under the veil is
+// painted, so the first frame is as cheap as the page.
+TEST_F(PanelRows, AFullyVeiledCardIsNotDrawn) {
+  start(Rates::snapshot);
+  auto& card = dynamic_cast<CardView&>(state().card());
+  card.setOpacityOver(0, QColor(0x20, 0x20, 0x22));
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  card.installEventFilter(&counter);
+  int watched = 0;
+  for (QWidget* part : card.findChildren<QWidget*>()) {
+    // The veil itself is the one part that paints.
+    if (part->testAttribute(Qt::WA_TransparentForMouseEvents) && part->testAttribute(Qt::WA_OpaquePaintEvent))
+      continue;
+    part->installEventFilter(&counter);
+    ++watched;
+  }
+  ASSERT_GT(watched, 10);
+  window->repaint();
+  EXPECT_EQ(counter.paints, 0);
+
+  card.setOpacityOver(0.5, QColor(0x20, 0x20, 0x22));
+  window->repaint();
+  EXPECT_GT(counter.paints, 10) << "partly veiled, the card is drawn";
 }
 
 // --------------------------------------------------------------------------

@@ -1,6 +1,10 @@
 #include "presentation/widgets/card_view.h"
 
+#include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <utility>
 
 #include "presentation/theme/panel_style.h"
 #include "presentation/theme/qt_theme.h"
@@ -48,6 +52,24 @@ class CardOutline final : public QWidget {
   const PanelStyle& _style;
 };
 
+// One colour at one opacity over the whole card; clicks pass through it.
+class CardVeil final : public QWidget {
+ public:
+  explicit CardVeil(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+  void setColour(const QColor& colour) {
+    if (colour == _colour) return;
+    _colour = colour;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), _colour); }
+
+ private:
+  QColor _colour;
+};
+
 CardView::CardView(const PanelStyle& style, QWidget* parent)
     : QWidget(parent), _style(style), _outline(new CardOutline(style, this)) {}
 
@@ -66,6 +88,30 @@ void CardView::paintEvent(QPaintEvent*) {
 void CardView::resizeEvent(QResizeEvent*) {
   _outline->setGeometry(rect());
   _outline->raise();
+  if (_veil) {
+    _veil->setGeometry(rect());
+    _veil->raise();
+  }
+}
+
+void CardView::setOpacityOver(qreal opacity, const QColor& behind) {
+  if (opacity >= 1) {
+    delete std::exchange(_veil, nullptr);
+    return;
+  }
+  if (!_veil) {
+    _veil = new CardVeil(this);
+    _veil->setGeometry(rect());
+    _veil->show();
+  }
+  // Above whatever was added since.
+  _veil->raise();
+  // Opaque at 0: Qt then draws nothing of the card under it, so that a
+  // first frame at 0 costs no more than the page behind it.
+  _veil->setAttribute(Qt::WA_OpaquePaintEvent, opacity <= 0);
+  QColor veil = behind;
+  veil.setAlphaF(float(1 - std::clamp(opacity, qreal(0), qreal(1))));
+  _veil->setColour(veil);
 }
 
 HairlineStrip::HairlineStrip(const PanelStyle& style, QWidget* parent) : QWidget(parent), _style(style) {}

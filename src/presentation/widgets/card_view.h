@@ -8,6 +8,7 @@ namespace orvanta {
 
 struct PanelStyle;
 class CardOutline;
+class CardVeil;
 
 // The card: rounded Card fill holding the sections, with its outline drawn
 // over everything so that no strip covers it.
@@ -18,6 +19,14 @@ class CardView final : public QWidget {
   // Puts the outline back on top after sections were added.
   void raiseOutline();
 
+  // Shows the card, outline and all, at `opacity` over `behind`, the
+  // opaque colour the card sits on: a veil of that colour at 1 - opacity
+  // drawn over everything. That gives the pixels the card would have
+  // drawn at that opacity, without an offscreen copy of the whole card.
+  // At 0 the card is not drawn at all; at 1 the veil is gone.
+  void setOpacityOver(qreal opacity, const QColor& behind);
+  bool isVeiled() const { return _veil != nullptr; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -25,6 +34,7 @@ class CardView final : public QWidget {
  private:
   const PanelStyle& _style;
   CardOutline* _outline;
+  CardVeil* _veil = nullptr;
 };
 
 // A strip with a hairline along its top edge; one hairline high, it is a
