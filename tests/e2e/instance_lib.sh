@@ -32,16 +32,27 @@ our_instances() {
 }
 instance_count() { our_instances | grep -c . || true; }
 
-# How many launcher windows (shown or not) and tray icons the display holds.
-launcher_count() { xdotool search --name '^Orvanta$' 2>/dev/null | grep -c . || true; }
-tray_icon_count() {
-  xwininfo -root -tree | grep -c '"ve.orvanta.Orvanta": ("orvanta" "ve.orvanta.Orvanta")' || true
+# The launcher windows (shown or not), as decimal ids: the windows titled
+# "Orvanta" other than the tray icon (which may bear that title too) and
+# pop-ups such as the tray menu. A window never shown need not have its
+# size yet, so the size does not tell.
+launcher_windows() {
+  local icons id
+  icons=$(other_windows | awk '$1 > 1 {print $2}' | xargs -r printf '%d\n')
+  for id in $(xdotool search --name '^Orvanta$' 2>/dev/null | grep -vxF -f <(echo "$icons")); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: no' && echo "$id"
+  done
+  return 0
 }
+# How many launcher windows the display holds; the tray icons are counted
+# by tray_icon_count.
+launcher_count() { launcher_windows | grep -c . || true; }
+one_tray_icon() { [[ $(tray_icon_count) == 1 ]]; }
 
 # Exactly one program, one launcher window and one tray icon, once the
 # display has settled.
 expect_one_instance() {
-  wait_until 10 "a single tray icon" bash -c '[[ $(xwininfo -root -tree | grep -c "\"ve.orvanta.Orvanta\": (\"orvanta\" \"ve.orvanta.Orvanta\")") == 1 ]]'
+  wait_until 10 "a single tray icon" one_tray_icon
   local n
   n=$(instance_count)
   [[ $n == 1 ]] || fail "$n processes run: $(our_instances | tr '\n' ' ')"
@@ -64,7 +75,7 @@ start_orvanta_hidden() {
   ORVANTA_PID=$!
   _pids+=("$ORVANTA_PID")
   wait_until 30 "the tray icon" tray_icon
-  LAUNCHER=$(xdotool search --name '^Orvanta$' | head -1)
+  LAUNCHER=$(launcher_windows | head -1)
   [[ -n $LAUNCHER ]] || fail "no launcher window"
   log "orvanta pid $ORVANTA_PID, launcher window $LAUNCHER (hidden)"
 }

@@ -176,12 +176,19 @@ active_window() { printf '%d\n' "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print 
 is_active() { [[ "$(active_window)" == "$1" && "$(xdotool getwindowfocus)" == "$1" ]]; }
 is_not_active() { ! is_active "$1"; }
 
-# The program's XEmbed icon inside the tray host, as hex id.
-tray_icon() {
-  local tree
-  tree=$(xwininfo -root -tree)
-  awk '/"ve.orvanta.Orvanta": \("orvanta" "ve.orvanta.Orvanta"\)/ && !found {print $1; found=1}' <<<"$tree" | grep .
+# The program's windows other than the launcher, by their class, as
+# "DEPTH HEX_ID" lines: depth 1 is a child of the root (a pop-up such as
+# the tray menu), deeper ones were reparented into another client (the
+# XEmbed tray icon). Their titles do not tell them apart: Qt names them
+# after the application as it is named when each is made.
+other_windows() {
+  xwininfo -root -tree | awk '/: \("orvanta" "ve.orvanta.Orvanta"\)/ && !/ 440x540\+/ {
+    match($0, /^ */); print (RLENGTH - 2) / 3, $1 }'
 }
+
+# The program's XEmbed icon inside the tray host, as hex id.
+tray_icon() { other_windows | awk '$1 > 1 {print $2; exit}' | grep .; }
+tray_icon_count() { other_windows | awk '$1 > 1' | grep -c . || true; }
 
 click_tray() {
   local button=$1 icon
@@ -192,13 +199,12 @@ click_tray() {
   xdotool mousemove --window "$icon" $((w / 2)) $((h / 2)) click "$button"
 }
 
-# The tray menu: a mapped "Orvanta" window other than the launcher. Qt
-# names its pop-ups only through _NET_WM_NAME, which xdotool does not
-# search, so the window tree is read instead.
+# The tray menu: a mapped top-level window of the program other than the
+# launcher. Qt names its pop-ups only through _NET_WM_NAME, which xdotool
+# does not search, so the window tree is read instead.
 tray_menu() {
-  local tree id
-  tree=$(xwininfo -root -tree)
-  for id in $(awk '/"Orvanta": \("orvanta" "ve.orvanta.Orvanta"\)/ && !/440x540/ {print $1}' <<<"$tree"); do
+  local id
+  for id in $(other_windows | awk '$1 == 1 {print $2}'); do
     if is_viewable "$id"; then
       echo "$id"
       return 0
