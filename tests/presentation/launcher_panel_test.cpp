@@ -375,6 +375,40 @@ TEST_F(ResultLine, InputCaretAndSelectionFollowTheTabularLayout) {
   EXPECT_EQ(container().read(calcProvider).expression, "1") << "deleting is an edit like typing";
 }
 
+// The program types into one line for as long as it runs; its undo history
+// must not keep every edit, yet recent edits stay undoable and a restart of
+// the history leaves the text and caret where they were.
+TEST_F(ResultLine, TheUndoHistoryKeepsRecentEditsNotAllOfThem) {
+  start(Rates::snapshot);
+  constexpr int limit = ExpressionInput::undoHistoryLimit;
+  // One key at a time, each handled before the next as the event loop does.
+  const auto typeKey = [&](const QString& text, int key = 0) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&input(), &press);
+    QApplication::processEvents();
+  };
+  // Typing and erasing, each key an edit, the line never long: the last
+  // restart of the history comes ten edits before the end.
+  for (int i = 0; i < 3 * limit + 10; ++i) {
+    if (i % 4 == 3) typeKey(QString(), Qt::Key_Backspace);
+    else typeKey(QString(QChar(u'1' + i % 3)));
+  }
+  const QString typed = input().text();
+  ASSERT_FALSE(typed.isEmpty());
+  EXPECT_EQ(input().cursorPosition(), typed.size()) << "a restart keeps the caret where it was";
+  EXPECT_EQ(container().read(calcProvider).expression, typed.toStdString()) << "a restart is no edit";
+
+  int undone = 0;
+  while (input().isUndoAvailable() && undone < 10 * limit) {
+    input().undo();
+    ++undone;
+  }
+  EXPECT_GE(undone, 1) << "the edits since the restart are undoable";
+  EXPECT_LE(undone, 10) << "the history reached back past the restart";
+  EXPECT_FALSE(input().text().isEmpty()) << "the history reached back to the empty line";
+  EXPECT_EQ(container().read(calcProvider).expression, input().text().toStdString()) << "an undo is an edit";
+}
+
 // --------------------------------------------------------------------------
 // A long pasted line: measured in one pass, it must put every boundary where
 // measuring each run of non-digits whole up to it does

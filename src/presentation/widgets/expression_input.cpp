@@ -25,6 +25,20 @@ ExpressionInput::ExpressionInput(const PanelStyle& style, QWidget* parent) : QLi
     _line.reset();
     restartBlink();
   });
+  connect(this, &QLineEdit::textEdited, this, [this] {
+    if (++_editsInHistory < undoHistoryLimit) return;
+    _editsInHistory = 0;
+    // Queued: the line control is still finishing the edit.
+    QMetaObject::invokeMethod(this, &ExpressionInput::restartUndoHistory, Qt::QueuedConnection);
+  });
+}
+
+void ExpressionInput::restartUndoHistory() {
+  // It runs right after an edit, which leaves no selection.
+  const int cursor = cursorPosition();
+  // Setting the text, the same text, is what clears QLineEdit's history.
+  setText(text());
+  setCursorPosition(cursor);
 }
 
 const TabularText& ExpressionInput::line() const {

@@ -17,6 +17,12 @@ struct PanelStyle;
 // colour and width.
 class ExpressionInput final : public QLineEdit {
  public:
+  // QLineEdit keeps every edit for undo for as long as it lives (about 40
+  // bytes a keystroke), and the program types into this one line for as
+  // long as it runs. After this many edits the history starts afresh, the
+  // text and caret kept.
+  static constexpr int undoHistoryLimit = 1000;
+
   explicit ExpressionInput(const PanelStyle& style, QWidget* parent = nullptr);
 
   void setHint(const QString& hint) {
@@ -44,6 +50,7 @@ class ExpressionInput final : public QLineEdit {
   int positionAt(qreal x) const;
   void restartBlink();
   void keepCaretVisible();
+  void restartUndoHistory();
 
   const PanelStyle& _style;
   QString _hint;
@@ -52,6 +59,7 @@ class ExpressionInput final : public QLineEdit {
   int _anchor = 0;
   bool _caretOn = true;
   bool _shownOnce = false;
+  int _editsInHistory = 0;
   QBasicTimer _blink;
 };
 
