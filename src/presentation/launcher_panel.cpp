@@ -20,7 +20,9 @@ LauncherPanel::~LauncherPanel() {
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
-void LauncherPanel::paintEvent(QPaintEvent*) {
+void LauncherPanel::paintEvent(QPaintEvent*) { notePainted(); }
+
+void LauncherPanel::notePainted() {
   if (_framed) return;
   _framed = true;
   // Once more right after the first frame: the window may have been shown

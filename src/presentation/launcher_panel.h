@@ -30,6 +30,9 @@ class LauncherPanel final : public QWidget {
   // screen, or at once if that is already past: for work that can wait
   // until the user sees the panel.
   void whenFirstFrameIsOut(std::function<void()> afterFirstFrame);
+  // Told by every paint of the panel or of a part of it: a part may cover
+  // the whole panel, so that the panel itself is not painted.
+  void notePainted();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

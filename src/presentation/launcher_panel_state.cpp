@@ -125,6 +125,7 @@ void LauncherPanelState::build() {
   auto* outer = new QVBoxLayout(&_panel);
   outer->setContentsMargins(0, 0, 0, 0);
   _cardView = new CardView(_style, &_panel);
+  _cardView->setPaintObserver([this] { _panel.notePainted(); });
   outer->addWidget(_cardView);
 
   auto* column = new QVBoxLayout(_cardView);

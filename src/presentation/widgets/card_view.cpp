@@ -55,7 +55,9 @@ class CardOutline final : public QWidget {
 // One colour at one opacity over the whole card; clicks pass through it.
 class CardVeil final : public QWidget {
  public:
-  explicit CardVeil(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  CardVeil(QWidget* parent, const std::function<void()>& painted) : QWidget(parent), _painted(painted) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
 
   void setColour(const QColor& colour) {
     if (colour == _colour) return;
@@ -64,9 +66,13 @@ class CardVeil final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), _colour); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), _colour);
+    if (_painted) _painted();
+  }
 
  private:
+  const std::function<void()>& _painted;
   QColor _colour;
 };
 
@@ -83,6 +89,7 @@ void CardView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   fillRounded(painter, rect(), _style.theme.metrics.cardRadius, qColor(_style.theme.panel.card));
+  if (_painted) _painted();
 }
 
 void CardView::resizeEvent(QResizeEvent*) {
@@ -100,7 +107,7 @@ void CardView::setOpacityOver(qreal opacity, const QColor& behind) {
     return;
   }
   if (!_veil) {
-    _veil = new CardVeil(this);
+    _veil = new CardVeil(this, _painted);
     _veil->setGeometry(rect());
     _veil->show();
   }

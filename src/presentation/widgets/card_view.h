@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 #include "presentation/widgets/paint_cache.h"
 
 namespace orvanta {
@@ -26,6 +29,9 @@ class CardView final : public QWidget {
   // At 0 the card is not drawn at all; at 1 the veil is gone.
   void setOpacityOver(qreal opacity, const QColor& behind);
   bool isVeiled() const { return _veil != nullptr; }
+  // Called on every paint of the card or of its veil: fully veiled, the
+  // veil is all of the card that paints.
+  void setPaintObserver(std::function<void()> observer) { _painted = std::move(observer); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -35,6 +41,7 @@ class CardView final : public QWidget {
   const PanelStyle& _style;
   CardOutline* _outline;
   CardVeil* _veil = nullptr;
+  std::function<void()> _painted;
 };
 
 // A strip with a hairline along its top edge; one hairline high, it is a
