@@ -526,7 +526,7 @@ TEST_F(ControllerTest, RegistersCtrlAltSpaceSystemWideUnderARandomV4Uuid) {
 }
 
 TEST_F(ControllerTest, HotKeySetUpReplacesEveryEarlierHotKey) {
-  hotKey.registered = {HotKey{usbHidSpace, {KeyModifier::shift}, HotKeyScope::system, "earlier"}};
+  hotKey.registered = {HotKey{usbHidSpace, {KeyModifier::shift}, HotKeyScope::system, "earlier", {}, {}}};
   finish(WindowController::initialize(services()));
   EXPECT_LT(journal.indexOf("hotKey.unregisterAll"), journal.indexOf("hotKey.register"));
   ASSERT_EQ(hotKey.registered.size(), 1u);
