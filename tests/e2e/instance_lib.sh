@@ -38,7 +38,7 @@ instance_count() { our_instances | grep -c . || true; }
 # size yet, so the size does not tell.
 launcher_windows() {
   local icons id
-  icons=$(other_windows | awk '$1 > 1 {print $2}' | xargs -r printf '%d\n')
+  icons=$(tray_icons | xargs -r printf '%d\n')
   for id in $(xdotool search --name '^Orvanta$' 2>/dev/null | grep -vxF -f <(echo "$icons")); do
     xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: no' && echo "$id"
   done

@@ -186,9 +186,11 @@ other_windows() {
     match($0, /^ */); print (RLENGTH - 2) / 3, $1 }'
 }
 
-# The program's XEmbed icon inside the tray host, as hex id.
-tray_icon() { other_windows | awk '$1 > 1 {print $2; exit}' | grep .; }
-tray_icon_count() { other_windows | awk '$1 > 1' | grep -c . || true; }
+# The program's XEmbed icons inside the tray host, as hex ids; the first of
+# them, failing when there is none; how many there are.
+tray_icons() { other_windows | awk '$1 > 1 {print $2}'; }
+tray_icon() { tray_icons | head -1 | grep .; }
+tray_icon_count() { tray_icons | grep -c . || true; }
 
 click_tray() {
   local button=$1 icon

@@ -364,9 +364,9 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
     if (reply->error() != QNetworkReply::NoError || !isRedirect(*reply)) break;
     // The same rules as Qt's own following, with nothing less safe than
     // https allowed after https.
-    QUrl next = QUrl::fromEncoded(reply->rawHeader("Location"));
-    if (!next.isValid() || reply->rawHeader("Location").isEmpty())
-      throw ClientFailure("redirect without a valid Location", url);
+    const QByteArray location = reply->rawHeader("Location");
+    QUrl next = QUrl::fromEncoded(location);
+    if (location.isEmpty() || !next.isValid()) throw ClientFailure("redirect without a valid Location", url);
     if (redirects == maxRedirects) throw ClientFailure("too many redirects", url);
     next = target.resolved(next);
     if (next.scheme() != QLatin1String("https") && next.scheme() != QLatin1String("http"))
