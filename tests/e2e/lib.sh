@@ -26,6 +26,9 @@ enter_sandbox() {
 log() { printf '[%s] %s\n' "$(date +%T.%3N)" "$*"; }
 fail() {
   log "FAIL: $*"
+  if [[ -n "${XVFB_PID:-}" ]] && ! kill -0 "$XVFB_PID" 2>/dev/null; then
+    echo "--- Xvfb (pid $XVFB_PID) is no longer running"
+  fi
   # What the desktop's own programs said, if anything: a stalled window
   # manager or tray host explains most waits that run out.
   local said
@@ -102,27 +105,62 @@ setup_network() {
 # Starts Xvfb (1920 × 1080, on a display it picks), openbox and a tray host
 # whose 40 px strut at the bottom (or at the `top`, if asked) leaves a
 # 1920 × 1040 work area.
+#
+# The X sockets live in a folder private to this sandbox: another X server
+# on the machine that tries the same display number unlinks the socket file
+# of the one already there before it finds the number taken, and a client
+# that then falls back to the file finds a stranger or nothing.
 setup_desktop() {
   local edge=${1:-bottom} workarea="0, 0, 1920, 1040"
   [[ $edge == top ]] && workarea="0, 40, 1920, 1040"
-  Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  mkdir -p /tmp/.X11-unix
+  mount -t tmpfs -o mode=1777,size=1m orvanta-x11 /tmp/.X11-unix
+  Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
   _pids+=($!)
-  wait_until 10 "Xvfb" grep -q '[0-9]' "$WORK/display"
+  wait_until 10 "Xvfb" grep -q '^[0-9][0-9]*$' "$WORK/display"
   export DISPLAY=":$(head -1 "$WORK/display")"
   log "X display $DISPLAY"
+  wait_until 10 "Xvfb to take clients" xdpyinfo
 
-  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-  OPENBOX_PID=$!
-  _pids+=($!)
   # Openbox names itself early but sets the work area only once it is
-  # ready to manage windows; on a busy machine that can take seconds.
-  wait_until 60 "openbox" bash -c 'xprop -root _NET_WORKAREA | grep -q "1920, 1080"'
+  # ready to manage windows; on a busy machine that can take seconds. One
+  # that gives up at start is started again, twice at most.
+  local try
+  for try in 1 2 3; do
+    openbox --sm-disable >>"$WORK/openbox.log" 2>&1 &
+    OPENBOX_PID=$!
+    _pids+=($!)
+    if _wait_while_alive 60 "$OPENBOX_PID" bash -c 'xprop -root _NET_WORKAREA | grep -q "1920, 1080"'; then
+      break
+    fi
+    kill -0 "$OPENBOX_PID" 2>/dev/null && fail "timed out after 60s waiting for: openbox"
+    ((try < 3)) || fail "openbox ended at start three times"
+    log "openbox ended at start; starting it again. It said:"
+    tail -n 5 "$WORK/openbox.log"
+    ls -la /tmp/.X11-unix
+    xdpyinfo >/dev/null 2>&1 && echo "the display still takes clients" || echo "the display takes no clients"
+    sleep 0.5
+  done
 
   trayer --edge "$edge" --align right --widthtype pixel --width 160 --height 40 --heighttype pixel \
     --SetDockType true --SetPartialStrut true --expand false --transparent false --tint 0x2a2a2e \
     >"$WORK/trayer.log" 2>&1 &
   _pids+=($!)
   wait_until 30 "the tray host's work area" bash -c 'xprop -root _NET_WORKAREA | grep -q "$1"' _ "$workarea"
+}
+
+# Polls a command every 0.1 s until it succeeds (status 0), the process
+# `pid` ends (status 1) or `seconds` pass (status 1).
+_wait_while_alive() {
+  local seconds=$1 pid=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
 }
 
 ORVANTA_PID=
