@@ -48,6 +48,13 @@ expect_copy "the ether's rate" $AMOUNT_X "$(row_y 4 banner)" "119.500,50"
 shot rates
 
 log "an expression and Enter copy the result and hide the panel"
+# The test keyboard has no key for ×, and xdotool would map one on a spare
+# key only while it types it: a client that reads the keymap after the key
+# event arrives then sees the key already unmapped and drops the ×. Give it
+# a key of its own for the whole run instead.
+keymap=$(xmodmap -pke)
+spare_key=$(awk 'NF == 3 && $1 == "keycode" {print $2; exit}' <<<"$keymap")
+xmodmap -e "keycode $spare_key = multiply"
 xdotool type --delay 40 "100 × 3 + 980"
 sleep 0.3
 shot expression
