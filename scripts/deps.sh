@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev
-  fonts-inter fonts-roboto)
+  fonts-inter fonts-roboto python3-fonttools)
 test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils x11-xserver-utils util-linux iproute2
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin
@@ -19,7 +19,7 @@ package_pkgs=(dpkg-dev file)
 # sandbox of bench/summon.sh and bench/growth.sh, and the profilers the
 # findings name.
 bench_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
-  libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev fonts-inter fonts-roboto libgtest-dev libgmock-dev
+  libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev fonts-inter fonts-roboto python3-fonttools libgtest-dev libgmock-dev
   libbenchmark-dev libmuparser-dev libqalculate-dev libicu-dev hyperfine libxcb-xtest0-dev
   xvfb xauth openbox xdotool trayer openssl x11-utils util-linux iproute2
   linux-perf gdb valgrind strace)

@@ -23,6 +23,7 @@
 #include "platform/desktop/qt_screen_service.h"
 #include "platform/desktop/qt_tray_service.h"
 #include "platform/desktop/single_instance.h"
+#include "platform/desktop/text_faces.h"
 #include "platform/desktop/x11_hotkey_service.h"
 #include "platform/desktop/x11_window_service.h"
 #include "platform/preferences/preference_store.h"
@@ -147,10 +148,14 @@ int main(int argc, char* argv[]) {
 
   // The panel's first texts wait for Qt's font database, which reads
   // fontconfig's whole configuration and font list to build. Built on a
-  // thread of its own, it is ready (or nearly) by the time the window, the
-  // tray and the hotkey are up and the panel is made. Qt guards the
-  // database with a lock, so the panel waits for the rest, if any.
-  std::jthread fontDatabase([] { QFontDatabase::families(); });
+  // thread of its own, with the panel's own faces, it is ready (or nearly)
+  // by the time the window, the tray and the hotkey are up and the panel is
+  // made. Qt guards the database with a lock, so the panel waits for the
+  // rest, if any.
+  std::jthread fontDatabase([executableDir = QApplication::applicationDirPath()] {
+    orvanta::loadTextFaces(executableDir);
+    QFontDatabase::families();
+  });
 
   // Hiding the launcher closes no window, and the tray menu is a window of
   // its own: the run ends only when the launcher window is destroyed.

@@ -36,6 +36,7 @@ expected=(
   ./usr/share/icons/hicolor/scalable/apps/$app.svg
   ./usr/share/man/man1/orvanta.1.gz
   ./usr/share/metainfo/$app.metainfo.xml
+  ./usr/share/orvanta/fonts/orvanta-text.otc
   ./usr/share/orvanta/tray_icon.ico
 )
 dpkg-deb -c "$deb" >"$WORK/contents"
@@ -120,6 +121,8 @@ wait_until 10 "the panel shown by the menu start" is_viewable "$LAUNCHER"
 wait_until 10 "the panel focused by the menu start" is_active "$LAUNCHER"
 [[ $(window_position "$LAUNCHER") == 740,250 ]] || fail "shown at $(window_position "$LAUNCHER")"
 xwininfo -id "$LAUNCHER" | grep -q 'Width: 440' || fail "shown at the wrong size"
+grep -q "$root/usr/share/orvanta/fonts/orvanta-text.otc" "/proc/$ORVANTA_PID/maps" ||
+  fail "the panel's texts are not set in the package's own faces"
 shot package-run
 start_again
 wait_until 10 "the panel hidden by another menu start" is_hidden "$LAUNCHER"

@@ -44,7 +44,7 @@ TEST(OrvantaAppMount, FillsAnAlreadyShownWindowWithOneOpaquePageHoldingThePanel)
   EXPECT_EQ(panel.geometry(), page->rect());
 
   const QStringList families = QApplication::font().families();
-  EXPECT_EQ(families, (QStringList{"Segoe UI Variable", "Segoe UI", "Inter", "Roboto"}));
+  EXPECT_EQ(families, (QStringList{"Segoe UI Variable", "Segoe UI", "Orvanta Text", "Inter", "Roboto"}));
   EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), QColor::fromRgba(0xFFE87722));
 
   panel.onClose()();

@@ -27,7 +27,7 @@ constexpr TextStyle style(double size, int weight, Argb color, double letterSpac
 AppTheme AppTheme::dark() {
   AppTheme theme{};
   theme.brightness = Brightness::dark;
-  theme.fontFamilies = {"Segoe UI Variable", "Segoe UI", "Inter", "Roboto"};
+  theme.fontFamilies = {"Segoe UI Variable", "Segoe UI", "Orvanta Text", "Inter", "Roboto"};
   theme.colors = ColorScheme{
       .primary = kPrimary,
       .onPrimary = 0xFF000000,
