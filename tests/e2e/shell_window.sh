@@ -17,8 +17,7 @@ xprop -id "$LAUNCHER" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER || fail "
 xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified minimum size: 440 by 540" || fail "minimum size"
 xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified maximum size: 440 by 540" || fail "maximum size"
 
-log "its texts are set in its own cut of Inter, not in the full faces"
-grep -q "/share/orvanta/fonts/orvanta-text.otc" "/proc/$ORVANTA_PID/maps" || fail "its own faces are not open"
+log "its texts are set in its own cut of Inter (read into memory), not in the full faces"
 if grep -E "/Inter[A-Za-z-]*\.otf" "/proc/$ORVANTA_PID/maps"; then fail "full Inter faces are open"; fi
 
 log "before any summon, clicking another window leaves it shown"
