@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Desktop shell figures, side by side with two anchors built here from
-# bench/shell/bare_window.cpp: a bare Qt 6 Widgets window, and the same
-# window fetching the four rate documents over HTTPS on one
-# QNetworkAccessManager (the floor for a Qt program that fetches over TLS).
+# Desktop shell figures, side by side with three anchors built here from
+# bench/shell/bare_window.cpp: a bare Qt 6 Widgets window; the same window
+# fetching the four rate documents over HTTPS on one QNetworkAccessManager
+# (the floor for a Qt program that fetches over TLS); and that fetching
+# window also drawing the settled panel's texts in the panel's own faces
+# (the floor for a Qt program that fetches and shows those texts).
 # Figures: summon (hotkey press to window mapped and to first pixels,
 # resident process), cold start (process start to window mapped and to
 # first frame, peak RSS) and the wake-ups of each program while hidden.
 #
-# All three run in one sandbox, taking turns round by round, under the same
+# All four run in one sandbox, taking turns round by round, under the same
 # Xvfb, openbox and trayer, against the same loopback fixture rate services
 # (the desktop scenarios' sandbox: private network namespace, as root).
 #
@@ -67,16 +69,20 @@ start_bare() {
 
 # The three programs stay resident side by side and take turns, round by
 # round, so that a change in the machine's load falls on all of them.
-log "summon: bare window, fetching bare window and orvanta in turn ($rounds rounds)"
+faces=$build/share/orvanta/fonts/orvanta-text.otc
+log "summon: the three anchors and orvanta in turn ($rounds rounds)"
 start_bare Bare --key 0x62 # Ctrl+Alt+B
 bare_pid=$BARE_PID bare_window=$BARE
 start_bare "Bare fetching" --fetch --key 0x66 # Ctrl+Alt+F
 fetch_pid=$BARE_PID fetch_window=$BARE
+start_bare "Bare texts" --fetch --texts "$faces" --key 0x74 # Ctrl+Alt+T
+texts_pid=$BARE_PID texts_window=$BARE
 start_orvanta
 sleep 2 # the rates arrive and the panel settles
 summon_round() {
   "$probe" summon "$bare_window" 1 0x62 >>"$WORK/summon-bare"
   "$probe" summon "$fetch_window" 1 0x66 >>"$WORK/summon-fetch"
+  "$probe" summon "$texts_window" 1 0x74 >>"$WORK/summon-texts"
   "$probe" summon "$LAUNCHER" 1 >>"$WORK/summon-orvanta"
 }
 
@@ -85,12 +91,14 @@ summon_round() {
 # rounds follow: what a pooled thread does 30 s after start-up falls in the
 # first window in every run.
 summon_round
-log "idle: the three hidden after one summon each, two windows of 30 s"
+log "idle: the four hidden after one summon each, two windows of 30 s"
 sleep 1
 for later in "" "-later"; do
   "$probe" idle "$bare_pid" 30 >"$WORK/idle$later-bare" &
   idle_pids=($!)
   "$probe" idle "$fetch_pid" 30 >"$WORK/idle$later-fetch" &
+  idle_pids+=($!)
+  "$probe" idle "$texts_pid" 30 >"$WORK/idle$later-texts" &
   idle_pids+=($!)
   "$probe" idle "$ORVANTA_PID" 30 >"$WORK/idle$later-orvanta" &
   idle_pids+=($!)
@@ -99,16 +107,18 @@ done
 for ((round = 1; round < rounds; round++)); do summon_round; done
 stop "$bare_pid"
 stop "$fetch_pid"
+stop "$texts_pid"
 stop "$ORVANTA_PID"
 
-log "cold start: bare window, fetching bare window and orvanta in turn ($rounds rounds)"
+log "cold start: the three anchors and orvanta in turn ($rounds rounds)"
 for ((round = 0; round < rounds; round++)); do
   "$probe" cold 1 -- "$bare" >>"$WORK/cold-bare"
   "$probe" cold 1 -- "$bare" --fetch >>"$WORK/cold-fetch"
+  "$probe" cold 1 -- "$bare" --fetch --texts "$faces" >>"$WORK/cold-texts"
   "$probe" cold 1 -- "$E2E_ORVANTA" >>"$WORK/cold-orvanta"
 done
 
-for name in bare fetch orvanta; do
+for name in bare fetch texts orvanta; do
   declare "summon_map_$name=$(column_median 2 "$WORK/summon-$name")"
   declare "summon_px_$name=$(column_median 3 "$WORK/summon-$name")"
   declare "cold_map_$name=$(column_median 2 "$WORK/cold-$name")"
@@ -125,28 +135,35 @@ read -r _ later_ticks _ _ <"$WORK/idle-later-orvanta"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 # "met" when `a op b`, else "NOT met".
 verdict() { awk -v a="$1" -v b="$3" -v op="$2" 'BEGIN{ok = op == "<=" ? a <= b + 1e-9 : a == b; print ok ? "met" : "NOT met"}'; }
-row() { printf '%-30s %10s %10s %6s %10s %6s  %s\n' "$@"; }
+row() { printf '%-30s %10s %10s %6s %10s %6s %10s %6s  %s\n' "$@"; }
+mb_over() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%+.1f", a - b}'; }
 
 echo
 echo "Desktop shell, medians of $rounds rounds (Xvfb 1920x1080, openbox, trayer)"
 echo "load average at start: $load_start; at the end: $(load)"
-row "" "orvanta" "bare" "ratio" "fetching" "ratio" "goal"
+row "" "orvanta" "bare" "ratio" "fetching" "ratio" "texts" "ratio" "goal"
 row "summon: key to mapped" "$summon_map_orvanta ms" "$summon_map_bare ms" "$(ratio "$summon_map_orvanta" "$summon_map_bare")" \
-  "$summon_map_fetch ms" "$(ratio "$summon_map_orvanta" "$summon_map_fetch")" "none"
+  "$summon_map_fetch ms" "$(ratio "$summon_map_orvanta" "$summon_map_fetch")" \
+  "$summon_map_texts ms" "$(ratio "$summon_map_orvanta" "$summon_map_texts")" "none"
 r=$(ratio "$summon_px_orvanta" "$summon_px_bare")
 row "summon: key to first pixels" "$summon_px_orvanta ms" "$summon_px_bare ms" "$r" \
-  "$summon_px_fetch ms" "$(ratio "$summon_px_orvanta" "$summon_px_fetch")" "<= 1.15 x bare: $(verdict "$r" "<=" 1.15)"
+  "$summon_px_fetch ms" "$(ratio "$summon_px_orvanta" "$summon_px_fetch")" \
+  "$summon_px_texts ms" "$(ratio "$summon_px_orvanta" "$summon_px_texts")" "<= 1.15 x bare: $(verdict "$r" "<=" 1.15)"
 row "cold start: to mapped" "$cold_map_orvanta ms" "$cold_map_bare ms" "$(ratio "$cold_map_orvanta" "$cold_map_bare")" \
-  "$cold_map_fetch ms" "$(ratio "$cold_map_orvanta" "$cold_map_fetch")" "none"
+  "$cold_map_fetch ms" "$(ratio "$cold_map_orvanta" "$cold_map_fetch")" \
+  "$cold_map_texts ms" "$(ratio "$cold_map_orvanta" "$cold_map_texts")" "none"
 r=$(ratio "$cold_px_orvanta" "$cold_px_bare")
 row "cold start: to first frame" "$cold_px_orvanta ms" "$cold_px_bare ms" "$r" \
-  "$cold_px_fetch ms" "$(ratio "$cold_px_orvanta" "$cold_px_fetch")" "<= 1.2 x bare: $(verdict "$r" "<=" 1.2)"
-over=$(awk -v a="$rss_orvanta" -v b="$rss_fetch" 'BEGIN{printf "%+.1f", a - b}')
-row "peak RSS" "$rss_orvanta MB" "$rss_bare MB" "$(awk -v a="$rss_orvanta" -v b="$rss_bare" 'BEGIN{printf "%+.1f", a - b}')" \
-  "$rss_fetch MB" "$over" "<= fetching + 4 MB: $(verdict "$over" "<=" 4)"
+  "$cold_px_fetch ms" "$(ratio "$cold_px_orvanta" "$cold_px_fetch")" \
+  "$cold_px_texts ms" "$(ratio "$cold_px_orvanta" "$cold_px_texts")" "<= 1.2 x bare: $(verdict "$r" "<=" 1.2)"
+over=$(mb_over "$rss_orvanta" "$rss_fetch")
+row "peak RSS" "$rss_orvanta MB" "$rss_bare MB" "$(mb_over "$rss_orvanta" "$rss_bare")" \
+  "$rss_fetch MB" "$over" "$rss_texts MB" "$(mb_over "$rss_orvanta" "$rss_texts")" \
+  "<= fetching + 4 MB: $(verdict "$over" "<=" 4)"
 row "hidden, first 30 s: wake-ups" "$wake_orvanta ($ended_orvanta)" "$wake_bare ($ended_bare)" "" \
-  "$wake_fetch ($ended_fetch)" "" "<= 1: $(verdict "$wake_orvanta" "<=" 1)"
+  "$wake_fetch ($ended_fetch)" "" "$wake_texts ($ended_texts)" "" "<= 1: $(verdict "$wake_orvanta" "<=" 1)"
 row "hidden, next 30 s: wake-ups" "$wake_later_orvanta ($ended_later_orvanta)" "$wake_later_bare ($ended_later_bare)" "" \
-  "$wake_later_fetch ($ended_later_fetch)" "" "0: $(verdict "$wake_later_orvanta" "==" 0)"
+  "$wake_later_fetch ($ended_later_fetch)" "" "$wake_later_texts ($ended_later_texts)" "" \
+  "0: $(verdict "$wake_later_orvanta" "==" 0)"
 echo "orvanta hidden: $idle_ticks CPU ticks in the first 30 s, $later_ticks in the next"
 echo "ratios: orvanta / anchor; peak RSS columns: MB over the anchor; wake-ups: (of them threads ending)"

@@ -11,13 +11,21 @@
 // launcher it asks only once its first frame is out (at start when
 // resident, where no frame comes until the first summon).
 //
-// Usage: bare_window [--resident [--key KEYSYM]] [--fetch]
+// With --texts FACES it also draws the texts a settled launcher shows, each
+// in its size and weight, in the faces of the collection FACES (the
+// launcher's own, share/orvanta/fonts/orvanta-text.otc), read as the
+// launcher reads them: the floor for a Qt program that draws those texts.
+//
+// Usage: bare_window [--resident [--key KEYSYM]] [--fetch] [--texts FACES]
 //   --key: Ctrl+Alt and this key (a keysym number such as 0xffc8 for F11)
 //   instead of Ctrl+Alt+Space, so that it can stay resident beside the
 //   launcher, which holds that one.
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -61,6 +69,28 @@ void fetchRates(std::unique_ptr<QNetworkAccessManager>& manager) {
   }
 }
 
+// The launcher's texts at rest: size in pixels, weight, text, one a line.
+struct Text {
+  double size;
+  int weight;
+  const char* text;
+};
+constexpr Text panelTexts[] = {
+    {11, 700, "Ctrl + Alt + Espacio"}, {11.5, 400, "así lo abres o lo ocultas cuando quieras"},
+    {21, 400, "100 × 3 + 980"},         {10, 600, "ESC"},
+    {26, 200, "="},                     {34, 300, "1.280,00"},
+    {14, 600, "USDT"},                  {10.5, 600, "EQUIVALE A"},
+    {12, 700, "Bs"},                    {13, 600, "Bolívares"},
+    {10.5, 400, "Bolívares"},           {16, 500, "50.073,60"},
+    {13, 600, "BCV Dolar"},             {10.5, 400, "Tasa oficial"},
+    {16, 500, "1.371,86"},              {13, 600, "Dolar Monitor"},
+    {10.5, 400, "Paralelo"},            {16, 500, "1.213,92"},
+    {13, 600, "BCV Euro"},              {10.5, 400, "Tasa oficial"},
+    {16, 500, "1.280,65"},              {13, 600, "Ethereum"},
+    {10.5, 400, "Binance P2P"},         {16, 500, "0,4190"},
+    {10.5, 600, "Tab"},                 {10.5, 400, "moneda base · copiar · cerrar"},
+};
+
 class Window final : public QWidget {
  public:
   explicit Window(const QString& title) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
@@ -72,6 +102,7 @@ class Window final : public QWidget {
 
   // Runs once, from the event loop, after the first paint.
   std::function<void()> afterFirstFrame;
+  bool drawsTexts = false;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -82,6 +113,19 @@ class Window final : public QWidget {
     p.setBrush(QColor(0xFF2A2A2E));
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(rect().adjusted(8, 8, -8, -8), 14, 14);
+    if (!drawsTexts) return;
+    p.setPen(QColor(0xFFF2F2F3));
+    QFont font;
+    font.setFamilies({QStringLiteral("Segoe UI Variable"), QStringLiteral("Segoe UI"), QStringLiteral("Orvanta Text"),
+                      QStringLiteral("Inter"), QStringLiteral("Roboto")});
+    int y = 30;
+    for (const Text& text : panelTexts) {
+      font.setPixelSize(static_cast<int>(text.size + 0.5));
+      font.setWeight(static_cast<QFont::Weight>(text.weight));
+      p.setFont(font);
+      p.drawText(24, y, QString::fromUtf8(text.text));
+      y += 19;
+    }
   }
 };
 
@@ -111,17 +155,24 @@ class Toggle final : public QAbstractNativeEventFilter {
 
 int main(int argc, char** argv) {
   bool resident = false, fetch = false;
+  const char* faces = nullptr;
   xcb_keysym_t hotkey = 0x0020;
   for (int i = 1; i < argc; ++i) {
     resident = resident || std::strcmp(argv[i], "--resident") == 0;
     fetch = fetch || std::strcmp(argv[i], "--fetch") == 0;
+    if (std::strcmp(argv[i], "--texts") == 0 && i + 1 < argc) faces = argv[++i];
     if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
       hotkey = static_cast<xcb_keysym_t>(std::strtoul(argv[++i], nullptr, 0));
     }
   }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  Window window(fetch ? QStringLiteral("Bare fetching") : QStringLiteral("Bare"));
+  Window window(faces ? QStringLiteral("Bare texts") : fetch ? QStringLiteral("Bare fetching") : QStringLiteral("Bare"));
+  if (faces) {
+    QFile file(QString::fromLocal8Bit(faces));
+    if (!file.open(QIODevice::ReadOnly) || QFontDatabase::addApplicationFontFromData(file.readAll()) < 0) return 2;
+    window.drawsTexts = true;
+  }
   std::unique_ptr<QNetworkAccessManager> manager;
   if (!resident) {
     if (fetch) window.afterFirstFrame = [&manager] { fetchRates(manager); };
