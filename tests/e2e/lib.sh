@@ -106,10 +106,12 @@ setup_network() {
 # whose 40 px strut at the bottom (or at the `top`, if asked) leaves a
 # 1920 × 1040 work area.
 #
-# The X sockets live in a folder private to this sandbox: another X server
-# on the machine that tries the same display number unlinks the socket file
-# of the one already there before it finds the number taken, and a client
-# that then falls back to the file finds a stranger or nothing.
+# The X sockets live in a folder private to this sandbox. A display-picking
+# X server started in another network namespace (another scenario, another
+# user's test run) takes the same first number as ours, since its abstract
+# socket cannot collide with ours: it replaces our socket file in the shared
+# /tmp/.X11-unix and deletes it when it ends, and a client that falls back
+# to the file then finds a stranger or nothing.
 setup_desktop() {
   local edge=${1:-bottom} workarea="0, 0, 1920, 1040"
   [[ $edge == top ]] && workarea="0, 40, 1920, 1040"
