@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <exception>
+#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -68,6 +69,11 @@ struct Shell {
 // or after this long if that frame is slower or never comes (no window).
 constexpr std::chrono::milliseconds deferredStartUpAtLatest{500};
 
+// Counted down once the font-database thread has added the panel's own
+// faces (or found none): the panel's theme names them, and text laid out
+// before they are in would be set, and kept, in the full Inter faces.
+std::latch textFacesAdded{1};
+
 void bringUpDeferred() {
   if (WindowController::hasInstance()) WindowController::instance().bringUpDeferred();
 }
@@ -100,6 +106,9 @@ QCoro::Task<> start(Shell& shell, bool startHidden) {
 
   QWidget* window = shell.window.widget();
   if (!window) co_return;
+  // Nearly always done by now; if not, the panel's first text would wait
+  // as long for the font database's lock, which adding the faces holds.
+  textFacesAdded.wait();
   LauncherPanel& panel = shell.app.mount(*window, *shell.container, shell.scheduler, shell.clipboard, [] {
     if (WindowController::hasInstance()) WindowController::instance().hide();
   });
@@ -154,6 +163,7 @@ int main(int argc, char* argv[]) {
   // rest, if any.
   std::jthread fontDatabase([executableDir = QApplication::applicationDirPath()] {
     orvanta::loadTextFaces(executableDir);
+    orvanta::textFacesAdded.count_down();
     QFontDatabase::families();
   });
 
