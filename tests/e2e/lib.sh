@@ -42,15 +42,24 @@ fail() {
   exit 1
 }
 
-# Polls a command every 0.1 s until it succeeds or `seconds` pass.
-wait_until() {
-  local seconds=$1 what=$2
+# Polls a command every 0.1 s until it succeeds (status 0); status 1 once
+# `seconds` pass or, if `pid` is not empty, once that process has ended.
+_poll() {
+  local seconds=$1 pid=$2
   shift 2
   local deadline=$((SECONDS + seconds))
   until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "timed out after ${seconds}s waiting for: $what"
+    [[ -z $pid ]] || kill -0 "$pid" 2>/dev/null || return 1
+    ((SECONDS < deadline)) || return 1
     sleep 0.1
   done
+}
+
+# Polls a command until it succeeds; the scenario fails if `seconds` pass.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  _poll "$seconds" "" "$@" || fail "timed out after ${seconds}s waiting for: $what"
 }
 
 _pids=()
@@ -133,7 +142,7 @@ setup_desktop() {
     openbox --sm-disable >>"$WORK/openbox.log" 2>&1 &
     OPENBOX_PID=$!
     _pids+=($!)
-    if _wait_while_alive 60 "$OPENBOX_PID" bash -c 'xprop -root _NET_WORKAREA | grep -q "1920, 1080"'; then
+    if _poll 60 "$OPENBOX_PID" bash -c 'xprop -root _NET_WORKAREA | grep -q "1920, 1080"'; then
       break
     fi
     kill -0 "$OPENBOX_PID" 2>/dev/null && fail "timed out after 60s waiting for: openbox"
@@ -150,19 +159,6 @@ setup_desktop() {
     >"$WORK/trayer.log" 2>&1 &
   _pids+=($!)
   wait_until 30 "the tray host's work area" bash -c 'xprop -root _NET_WORKAREA | grep -q "$1"' _ "$workarea"
-}
-
-# Polls a command every 0.1 s until it succeeds (status 0), the process
-# `pid` ends (status 1) or `seconds` pass (status 1).
-_wait_while_alive() {
-  local seconds=$1 pid=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    kill -0 "$pid" 2>/dev/null || return 1
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
 }
 
 ORVANTA_PID=
