@@ -71,8 +71,8 @@ struct MountedPanel {
   std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
   ProviderContainer container{
       scheduler,
-      {sharedPreferencesProvider.overrideWithValue(store),
-       ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })}};
+      {sharedPreferencesProvider.fixedTo(store),
+       ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })}};
   QWidget window;
   LauncherPanel* panel = nullptr;
 };

@@ -102,7 +102,7 @@ QCoro::Task<> start(Shell& shell, bool startHidden) {
   if (!store) store = std::make_shared<MemoryPreferenceStore>();
 
   shell.container = std::make_unique<ProviderContainer>(
-      shell.scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store)});
+      shell.scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store)});
 
   QWidget* window = shell.window.widget();
   if (!window) co_return;

@@ -48,16 +48,17 @@ class NeverOpens final : public QObject {
 Override ratesOverride(Rates rates, NeverOpens& gate) {
   switch (rates) {
     case Rates::snapshot:
-      return ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); });
+      return ratesProvider.replacedBy(
+          [](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); });
     case Rates::failed:
-      return ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> {
+      return ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
         throw ProgramDefect("fixture: rates failed");
         co_return RatesSnapshot{};
       });
     case Rates::loading:
       break;
   }
-  return ratesProvider.overrideWith([&gate](Ref&) -> QCoro::Task<RatesSnapshot> {
+  return ratesProvider.replacedBy([&gate](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
     co_await qCoro(&gate, &QObject::objectNameChanged);
     co_return sample::dayRates();
   });
@@ -92,8 +93,7 @@ bool render(const Scene& scene, const QDir& out) {
   auto store = std::make_shared<MemoryPreferenceStore>();
   if (!scene.banner) (void)store->writeBool("seen_hotkey_hint", true);
   if (scene.base != "USDT") (void)store->writeString("base_code", scene.base);
-  ProviderContainer container(scheduler, {sharedPreferencesProvider.overrideWithValue(store),
-                                          ratesOverride(scene.rates, gate)});
+  ProviderContainer container(scheduler, {sharedPreferencesProvider.fixedTo(store), ratesOverride(scene.rates, gate)});
   QWidget window;
   window.setWindowFlags(Qt::FramelessWindowHint);
   window.setFixedSize(440, 540);

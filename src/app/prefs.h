@@ -9,10 +9,11 @@
 namespace orvanta {
 
 // The one preference store of the run. Start-up opens the store and hands
-// it to the container as an override; using the provider without it is a
+// it to the container in place of this factory; using the provider without it is a
 // defect of the program. The message is the program's own fixed text.
 inline const Provider<std::shared_ptr<PreferenceStore>> sharedPreferencesProvider{
-    "sharedPreferencesProvider",
-    [](Ref&) -> std::shared_ptr<PreferenceStore> { throw ProgramDefect("Override en main() con la instancia real"); }};
+    "sharedPreferencesProvider", [](FactoryHandle&) -> std::shared_ptr<PreferenceStore> {
+      throw ProgramDefect("Override en main() con la instancia real");
+    }};
 
 }  // namespace orvanta

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "domain/entities/rates_snapshot.h"
-#include "platform/providers/async_value.h"
+#include "platform/providers/eventual.h"
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/scheduler.h"
 #include "presentation/key_commands.h"
@@ -64,7 +64,7 @@ class LauncherPanelState final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  using RatesValue = AsyncValue<RatesSnapshot>;
+  using RatesValue = Eventual<RatesSnapshot>;
 
   void build();
   void startFadeIn();

@@ -27,13 +27,13 @@ struct RatesGraph {
     for (int i = 0; i < 4; ++i) net.trusted.setRoute(sourcePaths[i], FixtureRoute::json(plainBodies[i]));
     const QString base = net.trusted.baseUrl();
     container = std::make_unique<ProviderContainer>(
-        scheduler, std::vector<Override>{ratesRepositoryProvider.overrideWith([base](Ref& ref) {
+        scheduler, std::vector<Override>{ratesRepositoryProvider.replacedBy([base](FactoryHandle& handle) {
           return std::shared_ptr<RatesRepository>(
-              std::make_shared<RemoteRatesRepository>(ref.watch(httpClientProvider), base, base));
+              std::make_shared<RemoteRatesRepository>(handle.watch(httpClientProvider), base, base));
         })});
   }
 
-  const AsyncValue<RatesSnapshot>& rates() { return container->read(ratesProvider); }
+  const Eventual<RatesSnapshot>& rates() { return container->read(ratesProvider); }
 
   void failUsdtWithUntrustedCertificate() {
     net.untrusted.setRoute("/usdt", FixtureRoute::json(plainBodies[2]));

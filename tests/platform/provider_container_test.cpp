@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "domain/failures.h"
-#include "platform/providers/future_provider.h"
-#include "platform/providers/notifier_provider.h"
+#include "platform/providers/eventual_provider.h"
 #include "platform/providers/provider.h"
 #include "platform/providers/retry_policy.h"
+#include "platform/providers/state_holder_provider.h"
 #include "platform/scheduling/qt_scheduler.h"
 #include "platform/scheduling/virtual_scheduler.h"
 
@@ -33,7 +33,7 @@ struct Outage : std::runtime_error {
 TEST(ProviderContainer, ComputesOnFirstUseAndKeepsTheValue) {
   VirtualScheduler scheduler;
   int builds = 0;
-  const Provider<int> counter{"counter", [&](Ref&) { return ++builds; }};
+  const Provider<int> counter{"counter", [&](FactoryHandle&) { return ++builds; }};
   ProviderContainer container(scheduler);
   EXPECT_EQ(builds, 0);
   EXPECT_EQ(container.read(counter), 1);
@@ -43,22 +43,22 @@ TEST(ProviderContainer, ComputesOnFirstUseAndKeepsTheValue) {
 
 TEST(ProviderContainer, OverrideReplacesTheFactory) {
   VirtualScheduler scheduler;
-  const Provider<int> value{"value", [](Ref&) -> int { throw ProgramDefect("not overridden"); }};
-  const Provider<int> doubled{"doubled", [&](Ref& ref) { return ref.watch(value) * 2; }};
-  ProviderContainer container(scheduler, {value.overrideWithValue(21)});
+  const Provider<int> value{"value", [](FactoryHandle&) -> int { throw ProgramDefect("not overridden"); }};
+  const Provider<int> doubled{"doubled", [&](FactoryHandle& handle) { return handle.watch(value) * 2; }};
+  ProviderContainer container(scheduler, {value.fixedTo(21)});
   EXPECT_EQ(container.read(doubled), 42);
 }
 
 TEST(ProviderContainer, DisposalRunsNewestProviderFirstAndOnlyOnce) {
   VirtualScheduler scheduler;
   std::vector<std::string> log;
-  const Provider<int> client{"client", [&](Ref& ref) {
-                               ref.onDispose([&] { log.push_back("client"); });
+  const Provider<int> client{"client", [&](FactoryHandle& handle) {
+                               handle.onDispose([&] { log.push_back("client"); });
                                return 1;
                              }};
-  const Provider<int> repository{"repository", [&](Ref& ref) {
-                                   ref.onDispose([&] { log.push_back("repository"); });
-                                   return ref.watch(client) + 1;
+  const Provider<int> repository{"repository", [&](FactoryHandle& handle) {
+                                   handle.onDispose([&] { log.push_back("repository"); });
+                                   return handle.watch(client) + 1;
                                  }};
   {
     ProviderContainer container(scheduler);
@@ -74,19 +74,21 @@ TEST(ProviderContainer, DisposalRunsNewestProviderFirstAndOnlyOnce) {
 class CounterNotifier : public Notifier<int> {
  public:
   int build() override { return 0; }
-  void increment() { setState(state() + 1); }
-  void touch() { setState(state()); }
+  void increment() { publish(state() + 1); }
+  void touch() { publish(state()); }
 };
 
 TEST(ProviderContainer, WatchersRecomputeWhenTheWatchedValueChanges) {
   VirtualScheduler scheduler;
-  const NotifierProvider<CounterNotifier, int> counter{"counter", [] { return std::make_unique<CounterNotifier>(); }};
+  const StateHolderProvider<CounterNotifier, int> counter{"counter",
+                                                          [] { return std::make_unique<CounterNotifier>(); }};
   int disposals = 0;
-  const Provider<std::string> label{"label", [&](Ref& ref) {
-                                      ref.onDispose([&] { ++disposals; });
-                                      return "n=" + std::to_string(ref.watch(counter));
+  const Provider<std::string> label{"label", [&](FactoryHandle& handle) {
+                                      handle.onDispose([&] { ++disposals; });
+                                      return "n=" + std::to_string(handle.watch(counter));
                                     }};
-  const Provider<std::string> reader{"reader", [&](Ref& ref) { return "n=" + std::to_string(ref.read(counter)); }};
+  const Provider<std::string> reader{
+      "reader", [&](FactoryHandle& handle) { return "n=" + std::to_string(handle.read(counter)); }};
   ProviderContainer container(scheduler);
   EXPECT_EQ(container.read(label), "n=0");
   EXPECT_EQ(container.read(reader), "n=0");
@@ -110,8 +112,9 @@ TEST(ProviderContainer, WatchersRecomputeWhenTheWatchedValueChanges) {
 // failure then reaches whoever made the change.
 TEST(ProviderContainer, AListenerThatThrowsDoesNotStopTheOthers) {
   VirtualScheduler scheduler;
-  const NotifierProvider<CounterNotifier, int> counter{"counter", [] { return std::make_unique<CounterNotifier>(); }};
-  const Provider<int> doubled{"doubled", [&](Ref& ref) { return ref.watch(counter) * 2; }};
+  const StateHolderProvider<CounterNotifier, int> counter{"counter",
+                                                          [] { return std::make_unique<CounterNotifier>(); }};
+  const Provider<int> doubled{"doubled", [&](FactoryHandle& handle) { return handle.watch(counter) * 2; }};
   ProviderContainer container(scheduler);
   std::vector<std::string> heard;
   auto first = container.listen(counter, [&] {
@@ -155,10 +158,10 @@ QCoro::Task<int> valueAfter(Gate& gate, int v) {
 // A listener that throws when an asynchronous value arrives: the failure
 // ends at the coroutine that delivered it, the value stands and the other
 // listeners hear of it.
-TEST(FutureProvider, AListenerThatThrowsEndsAtTheCoroutineThatDeliveredTheValue) {
+TEST(EventualProvider, AListenerThatThrowsEndsAtTheCoroutineThatDeliveredTheValue) {
   VirtualScheduler scheduler;
   Gate gate;
-  const FutureProvider<int> later{"later", [&](Ref&) { return valueAfter(gate, 7); }};
+  const EventualProvider<int> later{"later", [&](FactoryHandle&) { return valueAfter(gate, 7); }};
   ProviderContainer container(scheduler);
   int heard = 0;
   auto throwing = container.listen(later, [] { throw Outage{}; });
@@ -186,7 +189,7 @@ TEST(QtScheduler, ATaskThatThrowsEndsAtTheEventLoop) {
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
-const Provider<int> selfish{"selfish", [](Ref& ref) { return ref.watch(selfish) + 1; }};
+const Provider<int> selfish{"selfish", [](FactoryHandle& handle) { return handle.watch(selfish) + 1; }};
 
 TEST(ProviderContainer, DependingOnItselfIsADefect) {
   VirtualScheduler scheduler;
@@ -245,13 +248,13 @@ QCoro::Task<int> defectNow() {
 
 QCoro::Task<int> valueNow(int v) { co_return v; }
 
-TEST(FutureProvider, FullRetryScheduleInVirtualTime) {
+TEST(EventualProvider, FullRetryScheduleInVirtualTime) {
   VirtualScheduler scheduler;
   AttemptLog log;
-  const FutureProvider<int> flaky{"flaky", [&](Ref&) {
-                                    log.startedAt.push_back(scheduler.now());
-                                    return failNow();
-                                  }};
+  const EventualProvider<int> flaky{"flaky", [&](FactoryHandle&) {
+                                      log.startedAt.push_back(scheduler.now());
+                                      return failNow();
+                                    }};
   ProviderContainer container(scheduler);
   std::vector<bool> loadingSeen;
   auto subscription = container.listen(flaky, [&] { loadingSeen.push_back(container.read(flaky).isLoading()); });
@@ -277,23 +280,23 @@ TEST(FutureProvider, FullRetryScheduleInVirtualTime) {
   EXPECT_EQ(std::count(loadingSeen.begin(), loadingSeen.end(), false), 1);
 }
 
-TEST(FutureProvider, ADefectFailsAtOnceWithoutRetry) {
+TEST(EventualProvider, ADefectFailsAtOnceWithoutRetry) {
   VirtualScheduler scheduler;
   int attempts = 0;
-  const FutureProvider<int> broken{"broken", [&](Ref&) {
-                                     ++attempts;
-                                     return defectNow();
-                                   }};
+  const EventualProvider<int> broken{"broken", [&](FactoryHandle&) {
+                                       ++attempts;
+                                       return defectNow();
+                                     }};
   ProviderContainer container(scheduler);
   EXPECT_TRUE(container.read(broken).hasFailed());
   EXPECT_EQ(scheduler.pending(), 0u);
   EXPECT_EQ(attempts, 1);
 }
 
-TEST(FutureProvider, RecoversWithTheValueOfALaterAttempt) {
+TEST(EventualProvider, RecoversWithTheValueOfALaterAttempt) {
   VirtualScheduler scheduler;
   int attempts = 0;
-  const FutureProvider<int> flaky{"flaky", [&](Ref&) { return ++attempts == 1 ? failNow() : valueNow(7); }};
+  const EventualProvider<int> flaky{"flaky", [&](FactoryHandle&) { return ++attempts == 1 ? failNow() : valueNow(7); }};
   ProviderContainer container(scheduler);
   int notified = 0;
   auto subscription = container.listen(flaky, [&] { ++notified; });
@@ -310,18 +313,18 @@ TEST(FutureProvider, RecoversWithTheValueOfALaterAttempt) {
   EXPECT_EQ(scheduler.pending(), 0u);
 }
 
-TEST(FutureProvider, FailureOfAProviderItUsesIsNotRetriedByTheUser) {
+TEST(EventualProvider, FailureOfAProviderItUsesIsNotRetriedByTheUser) {
   VirtualScheduler scheduler;
   int upstreamBuilds = 0;
   int downstreamAttempts = 0;
-  const Provider<int> upstream{"upstream", [&](Ref&) -> int {
+  const Provider<int> upstream{"upstream", [&](FactoryHandle&) -> int {
                                  ++upstreamBuilds;
                                  throw Outage{};
                                }};
-  const FutureProvider<int> downstream{"downstream", [&](Ref& ref) {
-                                         ++downstreamAttempts;
-                                         return valueNow(ref.watch(upstream));
-                                       }};
+  const EventualProvider<int> downstream{"downstream", [&](FactoryHandle& handle) {
+                                           ++downstreamAttempts;
+                                           return valueNow(handle.watch(upstream));
+                                         }};
   ProviderContainer container(scheduler);
   const auto& state = container.read(downstream);
   EXPECT_TRUE(state.hasFailed());
@@ -332,9 +335,9 @@ TEST(FutureProvider, FailureOfAProviderItUsesIsNotRetriedByTheUser) {
   EXPECT_EQ(upstreamBuilds, 2);
 }
 
-TEST(FutureProvider, ResultsArrivingAfterDisposalAreIgnored) {
+TEST(EventualProvider, ResultsArrivingAfterDisposalAreIgnored) {
   VirtualScheduler scheduler;
-  const FutureProvider<int> flaky{"flaky", [&](Ref&) { return failNow(); }};
+  const EventualProvider<int> flaky{"flaky", [&](FactoryHandle&) { return failNow(); }};
   auto container = std::make_unique<ProviderContainer>(scheduler);
   EXPECT_TRUE(container->read(flaky).isLoading());
   EXPECT_EQ(scheduler.pending(), 1u);
@@ -345,7 +348,7 @@ TEST(FutureProvider, ResultsArrivingAfterDisposalAreIgnored) {
 TEST(Provider, SynchronousFailureIsRetriedAndReadsRethrowMeanwhile) {
   VirtualScheduler scheduler;
   int builds = 0;
-  const Provider<int> flaky{"flaky", [&](Ref&) -> int {
+  const Provider<int> flaky{"flaky", [&](FactoryHandle&) -> int {
                               if (++builds < 3) throw Outage{};
                               return 5;
                             }};

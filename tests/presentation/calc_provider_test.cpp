@@ -16,7 +16,7 @@ class CalcProviderTest : public ::testing::Test {
   ProviderContainer& container() {
     if (!_container) {
       _container = std::make_unique<ProviderContainer>(
-          _scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(_store)});
+          _scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(_store)});
     }
     return *_container;
   }

@@ -63,8 +63,7 @@ class HiddenPanel : public PanelTest {};
 TEST_F(HiddenPanel, ArmsNoTimer) {
   OrvantaApp::settleProcess();
   _container = std::make_unique<ProviderContainer>(
-      scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store),
-                                       ratesOverride(Rates::snapshot)});
+      scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store), ratesOverride(Rates::snapshot)});
   window = std::make_unique<QWidget>();
   window->resize(440, 540);
   window->show();

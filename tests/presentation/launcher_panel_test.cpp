@@ -237,11 +237,12 @@ TEST_F(PanelRows, ArrivingRatesRedrawLoadingRows) {
 TEST_F(PanelRows, RatesAreRequestedOnlyAfterTheFirstFrameOfAPanelMountedIntoAShownWindow) {
   int fetches = 0;
   _container = std::make_unique<ProviderContainer>(
-      scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store),
-                                       ratesProvider.overrideWith([&fetches](Ref&) -> QCoro::Task<RatesSnapshot> {
-                                         ++fetches;
-                                         co_return fixtureSnapshot();
-                                       })});
+      scheduler,
+      std::vector<Override>{sharedPreferencesProvider.fixedTo(store),
+                            ratesProvider.replacedBy([&fetches](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
+                              ++fetches;
+                              co_return fixtureSnapshot();
+                            })});
   window = std::make_unique<QWidget>();
   window->resize(440, 540);
   window->show();
@@ -263,7 +264,7 @@ TEST_F(PanelRows, RatesAreRequestedOnlyAfterTheFirstFrameOfAPanelMountedIntoASho
 
 TEST_F(PanelRows, WorkLeftForAfterTheFirstFrameRunsOnceItIsOut) {
   _container = std::make_unique<ProviderContainer>(
-      scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store), ratesOverride(Rates::snapshot)});
+      scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store), ratesOverride(Rates::snapshot)});
   window = std::make_unique<QWidget>();
   window->resize(440, 540);
   window->show();
@@ -751,8 +752,7 @@ TEST_F(PanelCopy, RowCopiesTheAmountOfTheLatestDraw) {
 
 TEST_F(PanelCopy, FocusReturnsToTheInputRightAfterTheFirstFrame) {
   _container = std::make_unique<ProviderContainer>(
-      scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store),
-                                       ratesOverride(Rates::snapshot)});
+      scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store), ratesOverride(Rates::snapshot)});
   window = std::make_unique<QWidget>();
   window->resize(440, 540);
   auto* elsewhere = new QLineEdit(window.get());
@@ -793,8 +793,8 @@ TEST(PanelTearDown, MarkTimerFiringAfterTearDownChangesNothing) {
   FakeClipboard clipboard;
   ProviderContainer container(
       scheduler.inner(),
-      {sharedPreferencesProvider.overrideWithValue(store),
-       ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
+      {sharedPreferencesProvider.fixedTo(store),
+       ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
   {
     LauncherPanel panel(PanelStyle::make(AppTheme::dark()), container, scheduler, clipboard, [] {});
     panel.resize(440, 540);

@@ -138,8 +138,7 @@ class LiveRatesTest : public ::testing::Test {
  protected:
   LiveRatesTest()
       : container(scheduler,
-                  {ratesRepositoryProvider.overrideWithValue(repository),
-                   ratesClockProvider.overrideWithValue([this] { return now; })}) {
+                  {ratesRepositoryProvider.fixedTo(repository), ratesClockProvider.fixedTo([this] { return now; })}) {
     subscription = container.listen(liveRatesProvider, [this] { ++redraws; });
   }
   // A fetch a test left open ends here, or its coroutine frames would leak.
@@ -147,7 +146,7 @@ class LiveRatesTest : public ::testing::Test {
     while (repository->waiting()) repository->failAll();
   }
 
-  AsyncValue<RatesSnapshot> shown() { return container.read(liveRatesProvider); }
+  Eventual<RatesSnapshot> shown() { return container.read(liveRatesProvider); }
   void panelShown() { container.notifier(liveRatesProvider).panelShown(); }
 
   VirtualScheduler scheduler;

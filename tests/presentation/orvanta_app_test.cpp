@@ -18,8 +18,8 @@ TEST(OrvantaAppMount, FillsAnAlreadyShownWindowWithOneOpaquePageHoldingThePanel)
   FakeClipboard clipboard;
   ProviderContainer container(
       scheduler,
-      {sharedPreferencesProvider.overrideWithValue(std::make_shared<MemoryPreferenceStore>()),
-       ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
+      {sharedPreferencesProvider.fixedTo(std::make_shared<MemoryPreferenceStore>()),
+       ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
   QWidget window;
   window.resize(440, 540);
   // Whatever the window controller left in it gives way.

@@ -76,7 +76,7 @@ class PanelTest : public ::testing::Test {
   void start(Rates rates, const std::string& base = "USDT") {
     if (base != "USDT") (void)store->writeString("base_code", base);
     _container = std::make_unique<ProviderContainer>(
-        scheduler, std::vector<Override>{sharedPreferencesProvider.overrideWithValue(store), ratesOverride(rates)});
+        scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store), ratesOverride(rates)});
     window = std::make_unique<QWidget>();
     window->resize(440, 540);
     panel = new LauncherPanel(style, *_container, scheduler, clipboard, [this] { ++closes; }, window.get());
@@ -101,17 +101,18 @@ class PanelTest : public ::testing::Test {
   Override ratesOverride(Rates rates) {
     switch (rates) {
       case Rates::snapshot:
-        return ratesProvider.overrideWith([rates = snapshot](Ref&) -> QCoro::Task<RatesSnapshot> { co_return rates; });
+        return ratesProvider.replacedBy(
+            [rates = snapshot](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return rates; });
       case Rates::failed:
         // A defect is not retried, so the value fails at once.
-        return ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> {
+        return ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
           throw ProgramDefect("rates unavailable");
           co_return RatesSnapshot{};
         });
       case Rates::loading:
         break;
     }
-    return ratesProvider.overrideWith([gate = gate.get()](Ref&) -> QCoro::Task<RatesSnapshot> {
+    return ratesProvider.replacedBy([gate = gate.get()](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
       co_await qCoro(gate, &Gate::opened);
       co_return fixtureSnapshot();
     });

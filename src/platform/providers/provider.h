@@ -15,7 +15,7 @@ namespace detail {
 template <class T>
 class ValueElement final : public SyncElement {
  public:
-  using Factory = std::function<T(Ref&)>;
+  using Factory = std::function<T(FactoryHandle&)>;
 
   ValueElement(ProviderContainer& c, const ProviderBase& p, Factory factory)
       : SyncElement(c, p), _factory(std::move(factory)) {}
@@ -26,9 +26,9 @@ class ValueElement final : public SyncElement {
   }
 
  protected:
-  void runFactory(Ref& ref) override {
+  void runFactory(FactoryHandle& handle) override {
     _value.reset();
-    attempt([&] { _value.emplace(_factory(ref)); });
+    attempt([&] { _value.emplace(_factory(handle)); });
   }
 
  private:
@@ -41,12 +41,13 @@ class ValueElement final : public SyncElement {
 // A provider of a plain value, computed synchronously; a failed
 // computation is retried under the container's policy.
 template <class T>
-class Provider final : public ProviderOf<detail::ValueElement<T>, std::function<T(Ref&)>> {
+class Provider final : public ProviderOf<detail::ValueElement<T>, std::function<T(FactoryHandle&)>> {
  public:
-  using ProviderOf<detail::ValueElement<T>, std::function<T(Ref&)>>::ProviderOf;
+  using ProviderOf<detail::ValueElement<T>, std::function<T(FactoryHandle&)>>::ProviderOf;
 
-  Override overrideWithValue(T value) const {
-    return this->overrideWith([value = std::move(value)](Ref&) { return value; });
+  // For a container in which this provider always gives `value`.
+  Override fixedTo(T value) const {
+    return this->replacedBy([value = std::move(value)](FactoryHandle&) { return value; });
   }
 };
 

@@ -49,7 +49,8 @@ class ProviderOf : public ProviderBase {
     return std::make_unique<E>(container, *this, _factory);
   }
 
-  Override overrideWith(Factory factory) const {
+  // For a container in which `factory` computes this provider instead.
+  Override replacedBy(Factory factory) const {
     return Override{this, [this, factory = std::move(factory)](ProviderContainer& container) {
                       return std::unique_ptr<detail::Element>(std::make_unique<E>(container, *this, factory));
                     }};

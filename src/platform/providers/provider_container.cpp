@@ -21,13 +21,13 @@ detail::Element& ProviderContainer::element(const ProviderBase& provider) {
   auto override = std::find_if(_overrides.begin(), _overrides.end(),
                                [&](const Override& o) { return o.provider == &provider; });
   auto element = override != _overrides.end() ? override->makeElement(*this) : provider.makeElement(*this);
-  auto& ref = *element;
+  auto& created = *element;
   _elements.emplace(&provider, std::move(element));
-  ref.ensureBuilt();
+  created.ensureBuilt();
   // Recorded once built, so that the providers it used come before it and
   // are disposed after it.
-  _creationOrder.push_back(&ref);
-  return ref;
+  _creationOrder.push_back(&created);
+  return created;
 }
 
 void ProviderContainer::dispose() {

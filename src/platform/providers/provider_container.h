@@ -3,10 +3,10 @@
 // A small typed provider container: named values computed on first use and
 // kept, which other providers watch (and are computed again when they
 // change) or read once, plus asynchronous values with a retry policy. The
-// kinds of provider are in provider.h, future_provider.h and
-// notifier_provider.h.
+// kinds of provider are in provider.h, eventual_provider.h and
+// state_holder_provider.h.
 //
-//   inline const Provider<int> answerProvider{"answer", [](Ref&) { return 42; }};
+//   inline const Provider<int> answerProvider{"answer", [](FactoryHandle&) { return 42; }};
 //   ProviderContainer container(scheduler);
 //   int v = container.read(answerProvider);
 
@@ -15,9 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/providers/factory_handle.h"
 #include "platform/providers/provider_base.h"
 #include "platform/providers/provider_element.h"
-#include "platform/providers/ref.h"
 #include "platform/providers/subscription.h"
 #include "platform/scheduling/scheduler.h"
 
@@ -73,14 +73,14 @@ class ProviderContainer {
 };
 
 template <class P>
-decltype(auto) Ref::watch(const P& provider) {
+decltype(auto) FactoryHandle::watch(const P& provider) {
   auto& dependency = _self.container().elementOf(provider);
   dependency.addDependent(_self);
   return dependency.read(detail::Access::fromProvider);
 }
 
 template <class P>
-decltype(auto) Ref::read(const P& provider) {
+decltype(auto) FactoryHandle::read(const P& provider) {
   return _self.container().elementOf(provider).read(detail::Access::fromProvider);
 }
 

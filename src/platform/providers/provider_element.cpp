@@ -23,7 +23,7 @@ void Element::ensureBuilt() {
 
 void Element::build() {
   _building = true;
-  runFactory(_ref);
+  runFactory(_handle);
   _building = false;
 }
 
@@ -110,6 +110,6 @@ void Element::handleFailure(std::exception_ptr failure) {
 
 }  // namespace detail
 
-void Ref::onDispose(std::function<void()> action) { _self.addDisposer(std::move(action)); }
+void FactoryHandle::onDispose(std::function<void()> action) { _self.addDisposer(std::move(action)); }
 
 }  // namespace orvanta

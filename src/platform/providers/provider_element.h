@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/providers/factory_handle.h"
 #include "platform/providers/provider_base.h"
-#include "platform/providers/ref.h"
 #include "platform/providers/retry_policy.h"
 #include "platform/scheduling/scheduler.h"
 
@@ -39,7 +39,7 @@ class Element {
 
  protected:
   // Runs the factory and sets the state; a failure goes to handleFailure.
-  virtual void runFactory(Ref& ref) = 0;
+  virtual void runFactory(FactoryHandle& handle) = 0;
   // State while a retry of `failure` waits.
   virtual void enterRetryPending(std::exception_ptr failure) = 0;
   // State once `failure` stands for good.
@@ -54,7 +54,7 @@ class Element {
   bool isDisposed() const { return _disposed; }
   std::weak_ptr<void> aliveToken() const;
 
-  Ref _ref{*this};
+  FactoryHandle _handle{*this};
 
  private:
   void runDisposers();

@@ -23,7 +23,7 @@ CalcState CalcState::copyWith(Changes changes) const {
 }
 
 CalcState CalcNotifier::build() {
-  const auto& store = ref().read(sharedPreferencesProvider);
+  const auto& store = handle().read(sharedPreferencesProvider);
   const auto stored = store->readString(kBaseCodeKey);
   const bool valid = stored && std::find(baseCycle.begin(), baseCycle.end(), *stored) != baseCycle.end();
   return CalcState{}.copyWith({.baseCode = valid ? *stored : std::string(kDefaultBase)});
@@ -39,7 +39,7 @@ void CalcNotifier::setExpression(std::string_view text) {
   } else {
     result = state().result;
   }
-  setState(state().copyWith({.expression = std::string(text), .result = result}));
+  publish(state().copyWith({.expression = std::string(text), .result = result}));
 }
 
 void CalcNotifier::cycleBase(bool reverse) {
@@ -48,12 +48,12 @@ void CalcNotifier::cycleBase(bool reverse) {
   const int step = reverse ? 3 : 1;
   const int next = ((position + step) % 4 + 4) % 4;
   const std::string code(baseCycle[static_cast<std::size_t>(next)]);
-  setState(state().copyWith({.baseCode = code}));
+  publish(state().copyWith({.baseCode = code}));
   // Not awaited: the state has changed already, the disk catches up.
-  (void)ref().read(sharedPreferencesProvider)->writeString(kBaseCodeKey, code);
+  (void)handle().read(sharedPreferencesProvider)->writeString(kBaseCodeKey, code);
 }
 
-const NotifierProvider<CalcNotifier, CalcState> calcProvider{"calcProvider",
-                                                            [] { return std::make_unique<CalcNotifier>(); }};
+const StateHolderProvider<CalcNotifier, CalcState> calcProvider{"calcProvider",
+                                                                [] { return std::make_unique<CalcNotifier>(); }};
 
 }  // namespace orvanta

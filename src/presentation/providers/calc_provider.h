@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/providers/notifier_provider.h"
+#include "platform/providers/state_holder_provider.h"
 
 namespace orvanta {
 
@@ -43,6 +43,6 @@ class CalcNotifier : public Notifier<CalcState> {
   void cycleBase(bool reverse = false);
 };
 
-extern const NotifierProvider<CalcNotifier, CalcState> calcProvider;
+extern const StateHolderProvider<CalcNotifier, CalcState> calcProvider;
 
 }  // namespace orvanta

@@ -8,12 +8,12 @@ namespace orvanta {
 LiveRatesNotifier::~LiveRatesNotifier() = default;
 
 RatesFreshness::Time LiveRatesNotifier::_now() {
-  return ref().read(ratesClockProvider)();
+  return handle().read(ratesClockProvider)();
 }
 
-AsyncValue<RatesSnapshot> LiveRatesNotifier::build() {
+Eventual<RatesSnapshot> LiveRatesNotifier::build() {
   // Built again whenever the first fetch changes; it settles once.
-  AsyncValue<RatesSnapshot> first = ref().watch(ratesProvider);
+  Eventual<RatesSnapshot> first = handle().watch(ratesProvider);
   if (first.isLoading()) return first;
   const auto fetched = first.value() ? std::optional<RatesSnapshot>(*first.value()) : std::nullopt;
   _freshness = RatesFreshness{}.afterFetch(fetched, _now());
@@ -25,7 +25,7 @@ void LiveRatesNotifier::panelShown() {
   if (!_freshness.refreshDue(_now())) return;
   _refreshing = true;
   // Not awaited: it reports back through _settle while the notifier lives.
-  _refresh(this, _alive, ref().read(ratesRepositoryProvider));
+  _refresh(this, _alive, handle().read(ratesRepositoryProvider));
 }
 
 QCoro::Task<> LiveRatesNotifier::_refresh(LiveRatesNotifier* self, std::weak_ptr<int> alive,
@@ -45,13 +45,14 @@ void LiveRatesNotifier::_settle(const std::optional<RatesSnapshot>& fetched) {
   _freshness = _freshness.afterFetch(fetched, _now());
   // A first fetch that failed for good stays failed until one succeeds.
   if (!fetched && state().hasFailed()) return;
-  setState(AsyncValue<RatesSnapshot>::data(_freshness.snapshot()));
+  publish(Eventual<RatesSnapshot>::ready(_freshness.snapshot()));
 }
 
 const Provider<std::function<RatesFreshness::Time()>> ratesClockProvider{
-    "ratesClockProvider", [](Ref&) -> std::function<RatesFreshness::Time()> { return &RatesFreshness::Clock::now; }};
+    "ratesClockProvider",
+    [](FactoryHandle&) -> std::function<RatesFreshness::Time()> { return &RatesFreshness::Clock::now; }};
 
-const NotifierProvider<LiveRatesNotifier, AsyncValue<RatesSnapshot>> liveRatesProvider{
+const StateHolderProvider<LiveRatesNotifier, Eventual<RatesSnapshot>> liveRatesProvider{
     "liveRatesProvider", [] { return std::make_unique<LiveRatesNotifier>(); }};
 
 }  // namespace orvanta

@@ -5,9 +5,9 @@
 
 #include "domain/entities/rates_snapshot.h"
 #include "domain/repositories/rates_repository.h"
-#include "platform/providers/async_value.h"
-#include "platform/providers/notifier_provider.h"
+#include "platform/providers/eventual.h"
 #include "platform/providers/provider.h"
+#include "platform/providers/state_holder_provider.h"
 #include "presentation/providers/rates_freshness.h"
 
 namespace orvanta {
@@ -16,11 +16,11 @@ namespace orvanta {
 // value or failure), then kept up to date by a fetch in the background
 // whenever the panel is shown and they have gone stale. A refresh never
 // shows loading again: what is on screen stays until the new rates arrive.
-class LiveRatesNotifier : public Notifier<AsyncValue<RatesSnapshot>> {
+class LiveRatesNotifier : public Notifier<Eventual<RatesSnapshot>> {
  public:
   ~LiveRatesNotifier() override;
 
-  AsyncValue<RatesSnapshot> build() override;
+  Eventual<RatesSnapshot> build() override;
 
   // The panel came on screen: fetch again if no fetch is out and the rates
   // are stale. Nothing else starts a fetch, so a hidden panel costs nothing.
@@ -43,6 +43,6 @@ class LiveRatesNotifier : public Notifier<AsyncValue<RatesSnapshot>> {
 // The clock the refresh rules read; tests put their own.
 extern const Provider<std::function<RatesFreshness::Time()>> ratesClockProvider;
 
-extern const NotifierProvider<LiveRatesNotifier, AsyncValue<RatesSnapshot>> liveRatesProvider;
+extern const StateHolderProvider<LiveRatesNotifier, Eventual<RatesSnapshot>> liveRatesProvider;
 
 }  // namespace orvanta

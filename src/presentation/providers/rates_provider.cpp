@@ -14,20 +14,20 @@ constexpr std::chrono::milliseconds requestTimeout{5000};
 }  // namespace
 
 const Provider<std::shared_ptr<AppHttpClient>> httpClientProvider{
-    "httpClientProvider", [](Ref& ref) {
+    "httpClientProvider", [](FactoryHandle& handle) {
       auto client = std::make_shared<AppHttpClient>(std::make_unique<QNetworkAccessManager>(), requestTimeout);
-      ref.onDispose([client] { client->close(); });
+      handle.onDispose([client] { client->close(); });
       return client;
     }};
 
 const Provider<std::shared_ptr<RatesRepository>> ratesRepositoryProvider{
-    "ratesRepositoryProvider", [](Ref& ref) -> std::shared_ptr<RatesRepository> {
-      return std::make_shared<RemoteRatesRepository>(ref.watch(httpClientProvider));
+    "ratesRepositoryProvider", [](FactoryHandle& handle) -> std::shared_ptr<RatesRepository> {
+      return std::make_shared<RemoteRatesRepository>(handle.watch(httpClientProvider));
     }};
 
 // The repository stays alive in its provider for the whole fetch; the
 // fetch itself keeps nothing of it past its start.
-const FutureProvider<RatesSnapshot> ratesProvider{
-    "ratesProvider", [](Ref& ref) { return ref.watch(ratesRepositoryProvider)->fetchLatest(); }};
+const EventualProvider<RatesSnapshot> ratesProvider{
+    "ratesProvider", [](FactoryHandle& handle) { return handle.watch(ratesRepositoryProvider)->fetchLatest(); }};
 
 }  // namespace orvanta

@@ -4,7 +4,7 @@
 
 #include "domain/entities/rates_snapshot.h"
 #include "domain/repositories/rates_repository.h"
-#include "platform/providers/future_provider.h"
+#include "platform/providers/eventual_provider.h"
 #include "platform/providers/provider.h"
 
 namespace orvanta {
@@ -17,6 +17,6 @@ extern const Provider<std::shared_ptr<AppHttpClient>> httpClientProvider;
 extern const Provider<std::shared_ptr<RatesRepository>> ratesRepositoryProvider;
 // Today's rates: loading, then a snapshot or a failure. Fetched once, at
 // first use; a failed fetch is retried by the container.
-extern const FutureProvider<RatesSnapshot> ratesProvider;
+extern const EventualProvider<RatesSnapshot> ratesProvider;
 
 }  // namespace orvanta

@@ -6,25 +6,25 @@
 
 namespace orvanta {
 
-// The state of an asynchronous provider as its watchers see it: loading,
-// a value, or a failure. While a retry is pending it is loading and still
-// carries the failure that caused the retry.
+// A value that arrives later, as its watchers see it at any moment: still
+// loading, ready with the value, or failed for good. While a retry is
+// pending it is loading and still carries the failure that caused the retry.
 template <class T>
-class AsyncValue {
+class Eventual {
  public:
-  static AsyncValue loading(std::exception_ptr lastFailure = nullptr) {
-    AsyncValue v;
+  static Eventual loading(std::exception_ptr lastFailure = nullptr) {
+    Eventual v;
     v._failure = std::move(lastFailure);
     return v;
   }
-  static AsyncValue data(T value) {
-    AsyncValue v;
+  static Eventual ready(T value) {
+    Eventual v;
     v._value.emplace(std::move(value));
     v._loading = false;
     return v;
   }
-  static AsyncValue failure(std::exception_ptr failure) {
-    AsyncValue v;
+  static Eventual failed(std::exception_ptr failure) {
+    Eventual v;
     v._failure = std::move(failure);
     v._loading = false;
     return v;
@@ -40,7 +40,7 @@ class AsyncValue {
   const std::exception_ptr& failure() const { return _failure; }
 
  private:
-  AsyncValue() = default;
+  Eventual() = default;
 
   std::optional<T> _value;
   std::exception_ptr _failure;

@@ -17,11 +17,11 @@ class Element;
 // Handed to every factory: the way to reach other providers and to register
 // what must happen when this provider is torn down or computed again. Its
 // templates are defined in provider_container.h.
-class Ref {
+class FactoryHandle {
  public:
-  explicit Ref(detail::Element& self) : _self(self) {}
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
+  explicit FactoryHandle(detail::Element& self) : _self(self) {}
+  FactoryHandle(const FactoryHandle&) = delete;
+  FactoryHandle& operator=(const FactoryHandle&) = delete;
 
   // The provider's value; this provider is computed again when it changes.
   template <class P>

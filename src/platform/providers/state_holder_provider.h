@@ -13,11 +13,11 @@ namespace orvanta {
 
 namespace detail {
 template <class N>
-class NotifierElement;
+class StateHolderElement;
 }  // namespace detail
 
-// A state holder: `build` gives the first state, every assignment of a new
-// state notifies the watchers, even when nothing in it differs.
+// A state holder: `build` gives the first state, and every state it
+// publishes after that reaches the watchers, even when nothing in it differs.
 template <class S>
 class Notifier {
  public:
@@ -30,24 +30,24 @@ class Notifier {
  protected:
   Notifier() = default;
 
-  void setState(S state) {
+  void publish(S state) {
     _state = std::make_shared<const S>(std::move(state));
     if (_onChange) _onChange();
   }
 
-  Ref& ref() { return *_ref; }
+  FactoryHandle& handle() { return *_handle; }
 
  private:
   template <class>
-  friend class detail::NotifierElement;
+  friend class detail::StateHolderElement;
 
-  void attach(Ref& ref, std::function<void()> onChange) {
-    _ref = &ref;
+  void attach(FactoryHandle& handle, std::function<void()> onChange) {
+    _handle = &handle;
     _onChange = std::move(onChange);
     _state = std::make_shared<const S>(build());
   }
 
-  Ref* _ref = nullptr;
+  FactoryHandle* _handle = nullptr;
   std::function<void()> _onChange;
   std::shared_ptr<const S> _state;
 };
@@ -55,11 +55,11 @@ class Notifier {
 namespace detail {
 
 template <class N>
-class NotifierElement final : public SyncElement {
+class StateHolderElement final : public SyncElement {
  public:
   using Factory = std::function<std::unique_ptr<N>()>;
 
-  NotifierElement(ProviderContainer& c, const ProviderBase& p, Factory factory)
+  StateHolderElement(ProviderContainer& c, const ProviderBase& p, Factory factory)
       : SyncElement(c, p), _factory(std::move(factory)) {}
 
   N& notifier(Access access) {
@@ -69,11 +69,11 @@ class NotifierElement final : public SyncElement {
   const auto& read(Access access) { return notifier(access).state(); }
 
  protected:
-  void runFactory(Ref& ref) override {
+  void runFactory(FactoryHandle& handle) override {
     _notifier.reset();
     attempt([&] {
       auto notifier = _factory();
-      notifier->attach(ref, [this] { notifyChanged(); });
+      notifier->attach(handle, [this] { notifyChanged(); });
       _notifier = std::move(notifier);
     });
   }
@@ -85,13 +85,14 @@ class NotifierElement final : public SyncElement {
 
 }  // namespace detail
 
-// A provider of a notifier N, whose value is N's state S.
+// A provider that holds a notifier N and whose value is N's state S.
 template <class N, class S>
-class NotifierProvider final : public ProviderOf<detail::NotifierElement<N>, std::function<std::unique_ptr<N>()>> {
+class StateHolderProvider final
+    : public ProviderOf<detail::StateHolderElement<N>, std::function<std::unique_ptr<N>()>> {
   static_assert(std::is_base_of_v<Notifier<S>, N>, "N must be a Notifier<S>");
 
  public:
-  using ProviderOf<detail::NotifierElement<N>, std::function<std::unique_ptr<N>()>>::ProviderOf;
+  using ProviderOf<detail::StateHolderElement<N>, std::function<std::unique_ptr<N>()>>::ProviderOf;
 };
 
 }  // namespace orvanta

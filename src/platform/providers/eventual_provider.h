@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/providers/async_value.h"
+#include "platform/providers/eventual.h"
 #include "platform/providers/provider_base.h"
 #include "platform/providers/provider_container.h"
 #include "platform/providers/provider_element.h"
@@ -19,23 +19,23 @@ namespace orvanta {
 namespace detail {
 
 template <class T>
-class FutureElement final : public Element {
+class EventualElement final : public Element {
  public:
-  using Factory = std::function<QCoro::Task<T>(Ref&)>;
+  using Factory = std::function<QCoro::Task<T>(FactoryHandle&)>;
 
-  FutureElement(ProviderContainer& c, const ProviderBase& p, Factory factory)
+  EventualElement(ProviderContainer& c, const ProviderBase& p, Factory factory)
       : Element(c, p), _factory(std::move(factory)) {}
 
-  // Loading, a value or a failure, whoever asks.
-  const AsyncValue<T>& read(Access) const { return _state; }
+  // Loading, ready or failed, whoever asks.
+  const Eventual<T>& read(Access) const { return _state; }
 
  protected:
-  void runFactory(Ref& ref) override {
+  void runFactory(FactoryHandle& handle) override {
     const std::uint64_t attempt = ++_attempt;
-    if (!_state.isLoading()) _state = AsyncValue<T>::loading();
+    if (!_state.isLoading()) _state = Eventual<T>::loading();
     std::optional<QCoro::Task<T>> task;
     try {
-      task.emplace(_factory(ref));
+      task.emplace(_factory(handle));
     } catch (...) {
       handleFailure(std::current_exception());
       return;
@@ -44,11 +44,11 @@ class FutureElement final : public Element {
     // container and this attempt are both still current by then.
     settle(aliveToken(), this, attempt, std::move(*task));
   }
-  void enterRetryPending(std::exception_ptr failure) override { _state = AsyncValue<T>::loading(std::move(failure)); }
-  void enterFailed(std::exception_ptr failure) override { _state = AsyncValue<T>::failure(std::move(failure)); }
+  void enterRetryPending(std::exception_ptr failure) override { _state = Eventual<T>::loading(std::move(failure)); }
+  void enterFailed(std::exception_ptr failure) override { _state = Eventual<T>::failed(std::move(failure)); }
 
  private:
-  static QCoro::Task<void> settle(std::weak_ptr<void> alive, FutureElement* self, std::uint64_t attempt,
+  static QCoro::Task<void> settle(std::weak_ptr<void> alive, EventualElement* self, std::uint64_t attempt,
                                   QCoro::Task<T> task) {
     std::optional<T> value;
     std::exception_ptr failure;
@@ -60,7 +60,7 @@ class FutureElement final : public Element {
     if (alive.expired() || self->isDisposed() || self->_attempt != attempt) co_return;
     try {
       if (value) {
-        self->_state = AsyncValue<T>::data(std::move(*value));
+        self->_state = Eventual<T>::ready(std::move(*value));
         self->notifyChanged();
       } else {
         self->handleFailure(failure);
@@ -72,19 +72,20 @@ class FutureElement final : public Element {
   }
 
   Factory _factory;
-  AsyncValue<T> _state = AsyncValue<T>::loading();
+  Eventual<T> _state = Eventual<T>::loading();
   std::uint64_t _attempt = 0;
 };
 
 }  // namespace detail
 
-// A provider whose value arrives later: loading, then a value or a failure.
+// A provider whose value arrives later: loading, then ready or failed.
 // A failed attempt is retried under the container's policy, staying
 // loading meanwhile.
 template <class T>
-class FutureProvider final : public ProviderOf<detail::FutureElement<T>, std::function<QCoro::Task<T>(Ref&)>> {
+class EventualProvider final
+    : public ProviderOf<detail::EventualElement<T>, std::function<QCoro::Task<T>(FactoryHandle&)>> {
  public:
-  using ProviderOf<detail::FutureElement<T>, std::function<QCoro::Task<T>(Ref&)>>::ProviderOf;
+  using ProviderOf<detail::EventualElement<T>, std::function<QCoro::Task<T>(FactoryHandle&)>>::ProviderOf;
 };
 
 }  // namespace orvanta
