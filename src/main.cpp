@@ -31,6 +31,7 @@
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/qt_scheduler.h"
 #include "presentation/launcher_panel.h"
+#include "presentation/startup_timing.h"
 
 namespace orvanta {
 namespace {
@@ -65,10 +66,6 @@ struct Shell {
   OrvantaApp app;
 };
 
-// What start-up leaves for after the panel's first frame comes up then,
-// or after this long if that frame is slower or never comes (no window).
-constexpr std::chrono::milliseconds deferredStartUpAtLatest{500};
-
 // Counted down once the font-database thread has added the panel's own
 // faces (or found none): the panel's theme names them, and text laid out
 // before they are in would be set, and kept, in the full Inter faces.
@@ -79,7 +76,7 @@ void bringUpDeferred() {
 }
 
 QCoro::Task<> start(Shell& shell, bool startHidden) {
-  QTimer::singleShot(deferredStartUpAtLatest, &shell.window, &bringUpDeferred);
+  QTimer::singleShot(kDeferredStartUpAtLatest, &shell.window, &bringUpDeferred);
   // A named local: g++ 12 destroys temporaries inside a co_await
   // expression twice.
   const DesktopServices services{shell.window, shell.screen, shell.tray, shell.hotKey,

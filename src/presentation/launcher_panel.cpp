@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "presentation/startup_timing.h"
+
 namespace orvanta {
 
 LauncherPanel::LauncherPanel(const PanelStyle& style, ProviderContainer& container, Scheduler& scheduler,
@@ -27,7 +29,7 @@ void LauncherPanel::notePainted() {
   _framed = true;
   // Once more right after the first frame: the window may have been shown
   // and activated before the panel existed.
-  QTimer::singleShot(0, this, [this] {
+  QTimer::singleShot(kAfterFirstFrame, this, [this] {
     _firstFrameOut = true;
     if (!_state) return;
     _state->requestInputFocus();

@@ -15,6 +15,7 @@
 #include "platform/desktop/clipboard.h"
 #include "presentation/launcher_panel.h"
 #include "presentation/panel_sections.h"
+#include "presentation/startup_timing.h"
 #include "presentation/providers/calc_provider.h"
 #include "presentation/providers/live_rates_provider.h"
 #include "presentation/theme/panel_style.h"
@@ -32,8 +33,6 @@
 namespace orvanta {
 
 namespace {
-
-constexpr std::chrono::milliseconds kRatesAfterFirstFrameAtLatest{250};
 
 // The colour `widget` sits on: that of the nearest ancestor that fills its
 // own background (a window always does), if it is one opaque colour.
@@ -56,8 +55,8 @@ constexpr std::string_view kResultKey = "result";
 
 }  // namespace
 
-void LauncherPanelState::FocusHandle::request() const {
-  if (target) target->setFocus(Qt::OtherFocusReason);
+void LauncherPanelState::FocusHandle::request(Qt::FocusReason reason) const {
+  if (target) target->setFocus(reason);
 }
 
 LauncherPanelState::LauncherPanelState(LauncherPanel& panel, const PanelStyle& style, ProviderContainer& container,
@@ -141,6 +140,7 @@ void LauncherPanelState::build() {
 
   _input = &addInputRow(slot);
   _focus.target = _input;
+  _input->routeFocusRequests([this](Qt::FocusReason reason) { _focus.request(reason); });
 
   _resultRowView = &addResultRow(slot);
   _resultRowView->baseSelector().setAction([this] { _container.notifier(calcProvider).cycleBase(false); });
@@ -312,7 +312,7 @@ bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
   // Every way of summoning the panel shows its window, and the panel with it.
   // Asked once the show is done: starting requests is no part of showing.
   if (event->type() == QEvent::Show && watched == &_panel && _listeningToRates) {
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(kAfterShow, this, [this] {
       try {
         _container.notifier(liveRatesProvider).panelShown();
       } catch (...) {

@@ -97,7 +97,7 @@ class LauncherPanelState final : public QObject {
   // The input's keyboard focus is requested through this one place.
   struct FocusHandle {
     QWidget* target = nullptr;
-    void request() const;
+    void request(Qt::FocusReason reason = Qt::OtherFocusReason) const;
   } _focus;
   QVariantAnimation* _enter = nullptr;
   std::optional<std::string> _copiedKey;

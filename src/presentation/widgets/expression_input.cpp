@@ -110,7 +110,7 @@ void ExpressionInput::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
     return;
   }
-  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  if (!hasFocus() && _requestFocus) _requestFocus(Qt::MouseFocusReason);
   const int position = positionAt(event->position().x());
   if (event->modifiers() & Qt::ShiftModifier) {
     setSelection(_anchor, position - _anchor);
@@ -154,7 +154,7 @@ void ExpressionInput::showEvent(QShowEvent* event) {
   QLineEdit::showEvent(event);
   if (!_shownOnce) {
     _shownOnce = true;
-    setFocus(Qt::OtherFocusReason);
+    if (_requestFocus) _requestFocus(Qt::OtherFocusReason);
   }
 }
 

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "presentation/widgets/tabular_text.h"
 
@@ -30,6 +32,10 @@ class ExpressionInput final : public QLineEdit {
     update();
   }
   const QString& hint() const { return _hint; }
+  // Where the input's own wishes for the keyboard focus (a click, its first
+  // show) go, so that its owner decides them in one place; unrouted, they
+  // are dropped.
+  void routeFocusRequests(std::function<void(Qt::FocusReason)> request) { _requestFocus = std::move(request); }
   // x of the caret relative to the widget, as painted.
   qreal caretX() const;
 
@@ -61,6 +67,7 @@ class ExpressionInput final : public QLineEdit {
   bool _shownOnce = false;
   int _editsInHistory = 0;
   QBasicTimer _blink;
+  std::function<void(Qt::FocusReason)> _requestFocus;
 };
 
 }  // namespace orvanta
