@@ -40,33 +40,43 @@ class EventualElement final : public Element {
       handleFailure(std::current_exception());
       return;
     }
-    // Not awaited: the attempt reports back through the element, if the
-    // container and this attempt are both still current by then.
-    settle(aliveToken(), this, attempt, std::move(*task));
+    // Not awaited: the attempt reports back to the element only if the
+    // container still exists by then, and only while it is the current one.
+    QCoro::connect(outcomeOf(std::move(*task)), &container().context(), [this, attempt](Outcome outcome) {
+      if (isDisposed() || _attempt != attempt) return;
+      settle(std::move(outcome));
+    });
   }
   void enterRetryPending(std::exception_ptr failure) override { _state = Eventual<T>::loading(std::move(failure)); }
   void enterFailed(std::exception_ptr failure) override { _state = Eventual<T>::failed(std::move(failure)); }
 
  private:
-  static QCoro::Task<void> settle(std::weak_ptr<void> alive, EventualElement* self, std::uint64_t attempt,
-                                  QCoro::Task<T> task) {
+  // How an attempt ended: its value, or its failure of whatever type.
+  struct Outcome {
     std::optional<T> value;
     std::exception_ptr failure;
+  };
+
+  static QCoro::Task<Outcome> outcomeOf(QCoro::Task<T> task) {
+    Outcome outcome;
     try {
-      value.emplace(co_await task);
+      outcome.value.emplace(co_await task);
     } catch (...) {
-      failure = std::current_exception();
+      outcome.failure = std::current_exception();
     }
-    if (alive.expired() || self->isDisposed() || self->_attempt != attempt) co_return;
+    co_return outcome;
+  }
+
+  void settle(Outcome outcome) {
     try {
-      if (value) {
-        self->_state = Eventual<T>::ready(std::move(*value));
-        self->notifyChanged();
+      if (outcome.value) {
+        _state = Eventual<T>::ready(std::move(*outcome.value));
+        notifyChanged();
       } else {
-        self->handleFailure(failure);
+        handleFailure(outcome.failure);
       }
     } catch (...) {
-      // A watcher's failure. Nobody awaits this coroutine, so here is its
+      // A watcher's failure. Nobody awaits the attempt, so here is its
       // edge: the value stands and every other watcher has heard of it.
     }
   }

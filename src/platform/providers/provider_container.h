@@ -10,6 +10,8 @@
 //   ProviderContainer container(scheduler);
 //   int v = container.read(answerProvider);
 
+#include <QObject>
+
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -41,7 +43,7 @@ class ProviderContainer {
   template <class P>
   Subscription listen(const P& provider, std::function<void()> onChange) {
     auto& element = elementOf(provider);
-    return Subscription(_alive, &element, element.addListener(std::move(onChange)));
+    return Subscription(&_context, &element, element.addListener(std::move(onChange)));
   }
 
   // The state holder behind a notifier provider.
@@ -54,7 +56,10 @@ class ProviderContainer {
   void dispose();
 
   Scheduler& scheduler() { return _scheduler; }
-  std::weak_ptr<void> aliveToken() const { return _alive; }
+  // Lives exactly as long as the container: whatever may outlive it (a
+  // subscription, a result or a retry still on its way) holds a QPointer
+  // to this and checks it before touching the container.
+  QObject& context() { return _context; }
 
   template <class P>
   typename P::ElementType& elementOf(const P& provider) {
@@ -68,7 +73,7 @@ class ProviderContainer {
   std::vector<Override> _overrides;
   std::unordered_map<const ProviderBase*, std::unique_ptr<detail::Element>> _elements;
   std::vector<detail::Element*> _creationOrder;
-  std::shared_ptr<int> _alive = std::make_shared<int>(0);
+  QObject _context;
   bool _disposed = false;
 };
 

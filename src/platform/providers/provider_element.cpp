@@ -1,5 +1,7 @@
 #include "platform/providers/provider_element.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 #include "platform/providers/provider_container.h"
@@ -12,8 +14,6 @@ Element::Element(ProviderContainer& container, const ProviderBase& provider)
     : _container(container), _provider(provider) {}
 
 Element::~Element() = default;
-
-std::weak_ptr<void> Element::aliveToken() const { return _container.aliveToken(); }
 
 void Element::ensureBuilt() {
   if (_built) return;
@@ -100,8 +100,8 @@ void Element::handleFailure(std::exception_ptr failure) {
   }
   ++_retryCount;
   enterRetryPending(std::move(failure));
-  _retryTimer = _container.scheduler().schedule(*delay, [this, alive = aliveToken()] {
-    if (alive.expired()) return;
+  _retryTimer = _container.scheduler().schedule(*delay, [this, container = QPointer<QObject>(&_container.context())] {
+    if (!container) return;
     _retryTimer.reset();
     rebuild();
   });

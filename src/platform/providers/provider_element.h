@@ -52,7 +52,6 @@ class Element {
   void handleFailure(std::exception_ptr failure);
   void rebuild();
   bool isDisposed() const { return _disposed; }
-  std::weak_ptr<void> aliveToken() const;
 
   FactoryHandle _handle{*this};
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+
 #include <cstdint>
-#include <memory>
 #include <utility>
 
 #include "platform/providers/provider_element.h"
@@ -13,13 +15,13 @@ namespace orvanta {
 class Subscription {
  public:
   Subscription() = default;
-  Subscription(std::weak_ptr<void> alive, detail::Element* element, std::uint64_t id)
-      : _alive(std::move(alive)), _element(element), _id(id) {}
+  Subscription(QObject* container, detail::Element* element, std::uint64_t id)
+      : _container(container), _element(element), _id(id) {}
   Subscription(Subscription&& other) noexcept { *this = std::move(other); }
   Subscription& operator=(Subscription&& other) noexcept {
     if (this != &other) {
       cancel();
-      _alive = std::move(other._alive);
+      _container = std::move(other._container);
       _element = std::exchange(other._element, nullptr);
       _id = other._id;
     }
@@ -28,12 +30,13 @@ class Subscription {
   ~Subscription() { cancel(); }
 
   void cancel() {
-    if (_element && !_alive.expired()) _element->removeListener(_id);
+    if (_element && _container) _element->removeListener(_id);
     _element = nullptr;
   }
 
  private:
-  std::weak_ptr<void> _alive;
+  // The container's context object.
+  QPointer<QObject> _container;
   detail::Element* _element = nullptr;
   std::uint64_t _id = 0;
 };
