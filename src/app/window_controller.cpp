@@ -1,11 +1,12 @@
 #include "app/window_controller.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
-#include <coroutine>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace orvanta {
@@ -16,26 +17,6 @@ namespace {
 // service call it awaited was still running: the coroutine unwinds, and
 // everything that awaited it, without touching the controller.
 struct ControllerReleased {};
-
-// Awaits a service's task on behalf of a controller that may be gone by
-// the time the task ends.
-template <class T>
-class WhileAlive {
- public:
-  WhileAlive(QCoro::Task<T>&& task, std::weak_ptr<const void> owner)
-      : _task(std::move(task)), _owner(std::move(owner)) {}
-
-  bool await_ready() const { return _task.operator co_await().await_ready(); }
-  void await_suspend(std::coroutine_handle<> awaiting) const { _task.operator co_await().await_suspend(awaiting); }
-  T await_resume() const {
-    if (_owner.expired()) throw ControllerReleased{};
-    return _task.operator co_await().await_resume();
-  }
-
- private:
-  QCoro::Task<T> _task;
-  std::weak_ptr<const void> _owner;
-};
 
 }  // namespace
 
@@ -51,13 +32,22 @@ WindowController::~WindowController() {
   // The services cannot cancel a call, so a kept task may still be waiting
   // in one: once that call ends, its coroutines see the controller gone and
   // end too.
-  _lifetime.reset();
+  _context.reset();
   _running.clear();
 }
 
 template <class T>
-auto WindowController::_guard(QCoro::Task<T>&& serviceCall) const {
-  return WhileAlive<T>(std::move(serviceCall), _lifetime);
+QCoro::Task<T> WindowController::_guard(QCoro::Task<T>&& serviceCall) const {
+  // Taken before the call is awaited: the controller may be gone after.
+  const QPointer<const QObject> controller = _context.get();
+  if constexpr (std::is_void_v<T>) {
+    co_await serviceCall;
+    if (!controller) throw ControllerReleased{};
+  } else {
+    T answer = co_await serviceCall;
+    if (!controller) throw ControllerReleased{};
+    co_return answer;
+  }
 }
 
 void WindowController::_keep(QCoro::Task<> task) {

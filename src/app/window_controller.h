@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -108,7 +109,7 @@ class WindowController final : public WindowListener, public TrayListener, publi
   // call still running when the controller is released cannot resume code
   // that uses it.
   template <class T>
-  auto _guard(QCoro::Task<T>&& serviceCall) const;
+  QCoro::Task<T> _guard(QCoro::Task<T>&& serviceCall) const;
   // Holds a task started from an event handler until it ends.
   void _keep(QCoro::Task<> task);
 
@@ -121,8 +122,9 @@ class WindowController final : public WindowListener, public TrayListener, publi
   std::map<QString, std::function<void()>> _keyDownHandlers;
   QString _hotKeyTrigger;
   std::function<void(const QString&)> _triggerObserver;
-  // Alive exactly as long as the controller; its coroutines watch it.
-  std::shared_ptr<const void> _lifetime = std::make_shared<char>();
+  // Alive exactly as long as the controller: its coroutines hold a QPointer
+  // to it across every service call.
+  std::unique_ptr<QObject> _context = std::make_unique<QObject>();
   std::vector<QCoro::Task<>> _running;
 
   static std::unique_ptr<WindowController> _instance;
