@@ -1,5 +1,8 @@
-// Orvanta's entry: brings up the desktop shell, opens the preference store
-// and mounts the panel, each step awaited before the next.
+// Orvanta's entry and its one composition root: the Application below
+// builds every piece of the run and hands each to the next; start-up
+// brings up the desktop shell, opens the preference store and mounts the
+// panel, each step awaited before the next, and a failure there ends the
+// run.
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -17,6 +20,7 @@
 
 #include "app/orvanta_app.h"
 #include "app/prefs.h"
+#include "app/start_up.h"
 #include "app/window_controller.h"
 #include "platform/desktop/clipboard.h"
 #include "platform/desktop/hotkey_fallback.h"
@@ -50,40 +54,78 @@ std::vector<HotKeyService*> hotKeyServices(X11HotKeyService& x11, PortalHotKeySe
   return {&x11, &portal};
 }
 
-// Everything that lives for the run, destroyed in reverse: the container
-// before the scheduler its timers run on, the services after the
-// controller that drives them.
-struct Shell {
-  QtScheduler scheduler;
-  QtClipboard clipboard;
-  X11WindowService window;
-  QtScreenService screen;
-  QtTrayService tray;
-  X11HotKeyService x11HotKey;
-  PortalHotKeyService portalHotKey{applicationId};
-  FallbackHotKeyService hotKey{hotKeyServices(x11HotKey, portalHotKey)};
-  std::unique_ptr<ProviderContainer> container;
-  OrvantaApp app;
+// Everything the run is made of, in one place: built in the order each
+// piece needs the ones before it, destroyed in reverse, and handed on
+// piece by piece rather than reached through globals.
+class Application {
+ public:
+  Application(SingleInstance& instance, bool startHidden)
+      : _startHidden(startHidden), _instance(instance),
+        _fontDatabase([this, executableDir = QApplication::applicationDirPath()] {
+          loadTextFaces(executableDir);
+          _textFacesAdded.count_down();
+          QFontDatabase::families();
+        }) {}
+  ~Application() {
+    // The controller goes before the services it drives.
+    WindowController::releaseInstance();
+  }
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  QWidget* window() { return _window.widget(); }
+  X11WindowService& windowService() { return _window; }
+
+  // Brings the window, the tray icon and the hotkey up, opens the
+  // preference store and mounts the panel, each step awaited before the
+  // next. Fails only where the run cannot go on.
+  QCoro::Task<> start();
+
+ private:
+  const bool _startHidden;
+  SingleInstance& _instance;
+  // Counted down once the font-database thread has added the panel's own
+  // faces (or found none): the panel's theme names them, and text laid out
+  // before they are in would be set, and kept, in the full Inter faces.
+  std::latch _textFacesAdded{1};
+  // The panel's first texts wait for Qt's font database, which reads
+  // fontconfig's whole configuration and font list to build. Built on a
+  // thread of its own, with the panel's own faces, it is ready (or nearly)
+  // by the time the window, the tray and the hotkey are up and the panel is
+  // made. Qt guards the database with a lock, so the panel waits for the
+  // rest, if any. Started first, so that it runs while the rest is built.
+  std::jthread _fontDatabase;
+
+  QtScheduler _scheduler;
+  QtClipboard _clipboard;
+  X11WindowService _window;
+  QtScreenService _screen;
+  QtTrayService _tray;
+  X11HotKeyService _x11HotKey;
+  PortalHotKeyService _portalHotKey{applicationId};
+  // After both services it tries, in the order the session wants.
+  FallbackHotKeyService _hotKey{hotKeyServices(_x11HotKey, _portalHotKey)};
+  // Made once the preference store is open, which it is handed; destroyed
+  // before the scheduler its timers run on.
+  std::unique_ptr<ProviderContainer> _container;
+  OrvantaApp _app;
+  // The one controller of the window, made by start(); every callback
+  // below runs from the event loop, which starts after it is made.
+  WindowController* _controller = nullptr;
 };
 
-// Counted down once the font-database thread has added the panel's own
-// faces (or found none): the panel's theme names them, and text laid out
-// before they are in would be set, and kept, in the full Inter faces.
-std::latch textFacesAdded{1};
-
-void bringUpDeferred() {
-  if (WindowController::hasInstance()) WindowController::instance().bringUpDeferred();
-}
-
-QCoro::Task<> start(Shell& shell, bool startHidden) {
-  QTimer::singleShot(kDeferredStartUpAtLatest, &shell.window, &bringUpDeferred);
+QCoro::Task<> Application::start() {
   // A named local: g++ 12 destroys temporaries inside a co_await
   // expression twice.
-  const DesktopServices services{shell.window, shell.screen, shell.tray, shell.hotKey,
-                                 QApplication::applicationDirPath(), startHidden};
+  const DesktopServices services{_window, _screen, _tray, _hotKey, QApplication::applicationDirPath(), _startHidden};
+  // The controller exists once this returns, before its first wait.
+  QCoro::Task<> shellUp = WindowController::initialize(services);
+  _controller = &WindowController::instance();
+  QTimer::singleShot(kDeferredStartUpAtLatest, &_window, [this] { _controller->bringUpDeferred(); });
+  _instance.onHandover([this](const Handover& handover) { _controller->onLaunchRequest(handover.activationToken); });
   try {
-    co_await WindowController::initialize(services);
-  } catch (const std::exception&) {
+    co_await shellUp;
+  } catch (const HotKeyUnavailable&) {
     // In practice another program holding Ctrl+Alt+Space, or a desktop
     // refusing the shortcut: the window is up by then, and the tray icon
     // still comes, so the run goes on without the hotkey.
@@ -98,24 +140,21 @@ QCoro::Task<> start(Shell& shell, bool startHidden) {
   // forgets its choices at exit.
   if (!store) store = std::make_shared<MemoryPreferenceStore>();
 
-  shell.container = std::make_unique<ProviderContainer>(
-      shell.scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store)});
+  _container = std::make_unique<ProviderContainer>(
+      _scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store)});
 
-  QWidget* window = shell.window.widget();
+  QWidget* window = _window.widget();
   if (!window) co_return;
   // Nearly always done by now; if not, the panel's first text would wait
   // as long for the font database's lock, which adding the faces holds.
-  textFacesAdded.wait();
-  LauncherPanel& panel = shell.app.mount(*window, *shell.container, shell.scheduler, shell.clipboard, [] {
-    if (WindowController::hasInstance()) WindowController::instance().hide();
-  });
-  panel.whenFirstFrameIsOut(&bringUpDeferred);
+  _textFacesAdded.wait();
+  LauncherPanel& panel =
+      _app.mount(*window, *_container, _scheduler, _clipboard, [this] { _controller->hide(); });
+  panel.whenFirstFrameIsOut([this] { _controller->bringUpDeferred(); });
   // The banner names the keys the desktop actually bound.
-  if (WindowController::hasInstance()) {
-    WindowController::instance().watchHotKeyTrigger([panel = QPointer<LauncherPanel>(&panel)](const QString& trigger) {
-      if (panel) panel->state().setHotkeyTrigger(trigger);
-    });
-  }
+  _controller->watchHotKeyTrigger([panel = QPointer<LauncherPanel>(&panel)](const QString& trigger) {
+    if (panel) panel->state().setHotkeyTrigger(trigger);
+  });
 }
 
 }  // namespace
@@ -152,18 +191,6 @@ int main(int argc, char* argv[]) {
   const auto outcome = instance.claim(startHidden ? std::nullopt : std::optional<orvanta::Handover>(request));
   if (outcome == orvanta::SingleInstance::Outcome::handedOver) return 0;
 
-  // The panel's first texts wait for Qt's font database, which reads
-  // fontconfig's whole configuration and font list to build. Built on a
-  // thread of its own, with the panel's own faces, it is ready (or nearly)
-  // by the time the window, the tray and the hotkey are up and the panel is
-  // made. Qt guards the database with a lock, so the panel waits for the
-  // rest, if any.
-  std::jthread fontDatabase([executableDir = QApplication::applicationDirPath()] {
-    orvanta::loadTextFaces(executableDir);
-    orvanta::textFacesAdded.count_down();
-    QFontDatabase::families();
-  });
-
   // Hiding the launcher closes no window, and the tray menu is a window of
   // its own: the run ends only when the launcher window is destroyed.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -173,23 +200,16 @@ int main(int argc, char* argv[]) {
 
   int status = 0;
   {
-    orvanta::Shell shell;
-    QObject::connect(shell.window.widget(), &QObject::destroyed, &application, &QCoreApplication::quit,
+    orvanta::Application app(instance, startHidden);
+    QObject::connect(app.window(), &QObject::destroyed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // As the run ends, a start waits for the lock rather than handing over
     // to a program on its way out.
-    QObject::connect(shell.window.widget(), &QObject::destroyed, &instance, &orvanta::SingleInstance::stopListening);
+    QObject::connect(app.window(), &QObject::destroyed, &instance, &orvanta::SingleInstance::stopListening);
     // Qt ends the launch feedback of a DESKTOP_STARTUP_ID itself at the
     // first show; an xdg-activation token it leaves to us.
-    if (!qtCompletesStartup && !startHidden) shell.window.useActivationToken(request.activationToken);
-    instance.onHandover([](const orvanta::Handover& handover) {
-      if (orvanta::WindowController::hasInstance()) {
-        orvanta::WindowController::instance().onLaunchRequest(handover.activationToken);
-      }
-    });
-    QCoro::Task<> startUp = orvanta::start(shell, startHidden);
-    status = QApplication::exec();
-    orvanta::WindowController::releaseInstance();
+    if (!qtCompletesStartup && !startHidden) app.windowService().useActivationToken(request.activationToken);
+    status = orvanta::execAfterStartUp(app.start());
   }
   return status;
 }

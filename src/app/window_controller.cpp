@@ -86,8 +86,6 @@ WindowController& WindowController::instance() {
   return *_instance;
 }
 
-bool WindowController::hasInstance() { return _instance != nullptr; }
-
 void WindowController::releaseInstance() { _instance.reset(); }
 
 const HotKey& WindowController::_toggleHotKey() {

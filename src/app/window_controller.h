@@ -55,7 +55,6 @@ class WindowController final : public WindowListener, public TrayListener, publi
   void bringUpDeferred();
   // The controller made by initialize.
   static WindowController& instance();
-  static bool hasInstance();
   // Ends the controller's life before the services it uses go away.
   static void releaseInstance();
 
@@ -93,7 +92,9 @@ class WindowController final : public WindowListener, public TrayListener, publi
 
  private:
   // The global toggle hotkey, Ctrl+Alt+Space, with an identifier made once
-  // per run.
+  // per run. Static and random: one key for the run whoever asks, and an
+  // identifier no earlier run's registration can share, while what stays
+  // the same across runs for the desktop is the key's `name`.
   static const HotKey& _toggleHotKey();
 
   QCoro::Task<> _bringUp();
@@ -127,6 +128,8 @@ class WindowController final : public WindowListener, public TrayListener, publi
   std::unique_ptr<QObject> _context = std::make_unique<QObject>();
   std::vector<QCoro::Task<>> _running;
 
+  // Static: the run has one window and so one controller, made once
+  // however often initialize is called, and reached by name from tests.
   static std::unique_ptr<WindowController> _instance;
 };
 
