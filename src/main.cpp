@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <latch>
 #include <memory>
@@ -199,7 +199,9 @@ int main(int argc, char* argv[]) {
   orvanta::OrvantaApp::settleProcess();
 
   int status = 0;
-  {
+  // Making the pieces is start-up too: a failure there ends the run the
+  // same way as one in start().
+  try {
     orvanta::Application app(instance, startHidden);
     QObject::connect(app.window(), &QObject::destroyed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
@@ -210,6 +212,9 @@ int main(int argc, char* argv[]) {
     // first show; an xdg-activation token it leaves to us.
     if (!qtCompletesStartup && !startHidden) app.windowService().useActivationToken(request.activationToken);
     status = orvanta::execAfterStartUp(app.start());
+  } catch (...) {
+    std::fputs(orvanta::startUpFailureLine(std::current_exception()).c_str(), stderr);
+    return 1;
   }
   return status;
 }
