@@ -10,7 +10,6 @@ namespace orvanta {
 namespace {
 
 constexpr std::string_view kBaseCodeKey = "base_code";
-constexpr std::string_view kDefaultBase = "USDT";
 
 }  // namespace
 
@@ -26,7 +25,7 @@ CalcState CalcNotifier::build() {
   const auto& store = ref().read(sharedPreferencesProvider);
   const auto stored = store->readString(kBaseCodeKey);
   const bool valid = stored && std::find(baseCycle.begin(), baseCycle.end(), *stored) != baseCycle.end();
-  return CalcState{}.copyWith({.baseCode = valid ? *stored : std::string(kDefaultBase)});
+  return CalcState{}.copyWith({.baseCode = valid ? *stored : std::string(defaultBaseCode)});
 }
 
 void CalcNotifier::setExpression(std::string_view text) {

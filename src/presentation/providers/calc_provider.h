@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "domain/entities/currency.h"
 #include "platform/providers/notifier_provider.h"
 
 namespace orvanta {
@@ -28,7 +29,7 @@ struct CalcState {
 
   std::string expression;
   std::optional<double> result;
-  std::string baseCode = "USDT";
+  std::string baseCode{defaultBaseCode};
 
   CalcState copyWith(Changes changes) const;
 };
