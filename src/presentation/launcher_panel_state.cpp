@@ -1,6 +1,7 @@
 #include "presentation/launcher_panel_state.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -101,7 +102,6 @@ LauncherPanelState::~LauncherPanelState() {
   if (_enter) _enter->stop();
   if (_copyTimer) _scheduler.cancel(*_copyTimer);
   _copyTimer.reset();
-  _alive.reset();
 }
 
 QWidget& LauncherPanelState::card() {
@@ -243,9 +243,11 @@ void LauncherPanelState::_copyAmount(const std::string& key, double amount) {
   _copiedKey = key;
   draw();
   if (_copyTimer) _scheduler.cancel(*_copyTimer);
-  std::weak_ptr<int> alive = _alive;
-  _copyTimer = _scheduler.schedule(std::chrono::milliseconds(_style.theme.metrics.copiedMarkMs), [this, alive] {
-    if (alive.expired()) return;
+  // The scheduler knows nothing of Qt objects: a timer that outlives the
+  // state finds the pointer cleared.
+  _copyTimer = _scheduler.schedule(std::chrono::milliseconds(_style.theme.metrics.copiedMarkMs),
+                                   [this, self = QPointer<LauncherPanelState>(this)] {
+    if (!self) return;
     _copyTimer.reset();
     _copiedKey.reset();
     draw();

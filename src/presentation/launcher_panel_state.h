@@ -3,7 +3,6 @@
 #include <QObject>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,8 +105,6 @@ class LauncherPanelState final : public QObject {
   Subscription _calcSubscription;
   Subscription _ratesSubscription;
   bool _listeningToRates = false;
-  // Lets a timer that outlives the state see that it is gone.
-  std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace orvanta
