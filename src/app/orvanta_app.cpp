@@ -13,12 +13,6 @@
 
 namespace orvanta {
 
-namespace {
-
-constexpr Argb kPageBackground = 0xFF202022;
-
-}  // namespace
-
 void OrvantaApp::settleProcess() {
   // Qt's painter splits large fills across the global pool's threads, so
   // every show of the window uses them. Left to expire they would each
@@ -52,7 +46,7 @@ LauncherPanel& OrvantaApp::mount(QWidget& window, ProviderContainer& container, 
   page->setFont(QApplication::font());
   page->setAutoFillBackground(true);
   QPalette palette = page->palette();
-  palette.setColor(QPalette::Window, qColor(kPageBackground));
+  palette.setColor(QPalette::Window, qColor(theme.pageBackground));
   page->setPalette(palette);
 
   auto* layout = new QVBoxLayout(&window);

@@ -1,6 +1,7 @@
 #include "presentation/launcher_panel_state.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -9,7 +10,6 @@
 #include <optional>
 
 #include "app/prefs.h"
-#include "core/conversion/convert.h"
 #include "core/format/number_formatters.h"
 #include "domain/entities/currency.h"
 #include "platform/desktop/clipboard.h"
@@ -18,12 +18,12 @@
 #include "presentation/startup_timing.h"
 #include "presentation/providers/calc_provider.h"
 #include "presentation/providers/live_rates_provider.h"
+#include "presentation/row_rules.h"
 #include "presentation/theme/panel_style.h"
 #include "presentation/theme/qt_theme.h"
 #include "presentation/widgets/base_selector.h"
 #include "presentation/widgets/card_view.h"
 #include "presentation/widgets/conversion_row.h"
-#include "presentation/widgets/copy_button.h"
 #include "presentation/widgets/expression_input.h"
 #include "presentation/widgets/icon_view.h"
 #include "presentation/widgets/key_cap.h"
@@ -101,7 +101,6 @@ LauncherPanelState::~LauncherPanelState() {
   if (_enter) _enter->stop();
   if (_copyTimer) _scheduler.cancel(*_copyTimer);
   _copyTimer.reset();
-  _alive.reset();
 }
 
 QWidget& LauncherPanelState::card() {
@@ -183,116 +182,22 @@ void LauncherPanelState::draw() {
   const CalcState& calc = _container.read(calcProvider);
   // Reading the rates would start their fetch.
   const RatesValue& rates = _listeningToRates ? _container.read(liveRatesProvider) : notYetRequested;
-  _card(calc, currencyOf(calc.baseCode), rates);
-}
+  const ConversionList list = conversionList(calc, rates);
 
-void LauncherPanelState::_card(const CalcState& calc, const Currency& base, const RatesValue& rates) {
-  _hotkeyBanner();
-  _resultRow(calc, base);
-  _header->setContent(calc.result ? QStringLiteral("EQUIVALE A") : QStringLiteral("TASAS DE HOY"),
-                      _style.sectionHeader, qColor(_style.theme.text.sectionHeader.color));
-  _header->resize(_header->sizeHint());
-  _conversions(calc, rates);
-}
-
-void LauncherPanelState::_hotkeyBanner() {
   _banner->setVisible(_showHotkeyHint);
-}
-
-void LauncherPanelState::_resultRow(const CalcState& calc, const Currency& base) {
-  const auto& text = _style.theme.text;
-  auto& row = *_resultRowView;
-  row.equalsSign().setContent(QStringLiteral("="), _style.equalsSign, qColor(text.equalsSign.color));
-  if (calc.result) {
-    row.result().setContent(QString::fromStdString(NumberFormatters::nf(*calc.result)), _style.result,
-                            qColor(text.result.color), true);
-    const double result = *calc.result;
-    _copyButton(row.copyButton(), [this, result] { _copyAmount(std::string(kResultKey), result); },
-                std::string(kResultKey));
-    row.copyButton().setVisible(true);
-  } else {
-    row.result().setContent(QStringLiteral("0"), _style.result, qColor(text.resultEmpty.color), true);
-    row.copyButton().setAction(nullptr);
-    row.copyButton().setVisible(false);
-  }
-  row.baseSelector().setCode(QString::fromStdString(base.code));
-  row.relayout();
-}
-
-void LauncherPanelState::_conversions(const CalcState& calc, const RatesValue& rates) {
-  const bool ratesView = !calc.result;
-  const RatesSnapshot* snapshot = rates.value();
-  std::optional<RateMap> rateMap;
-  if (snapshot && !ratesView) rateMap = snapshot->asRateMap();
-  // A missing or zero rate is a failure of its source, not a price: such a
-  // row, and in the equivalents every row of a base without a rate, has no
-  // amount, where convert and bsPerUnitOf would give 0.
-  const auto hasRate = [snapshot](std::string_view code) { return snapshot->bsPerUnitOf(code) != 0.0; };
-  std::size_t index = 0;
-  for (const auto code : displayOrder) {
-    if (code == calc.baseCode) continue;
-    if (index >= _rows.size()) break;
-    std::optional<double> amount;
-    if (snapshot && hasRate(code)) {
-      if (ratesView) {
-        amount = snapshot->bsPerUnitOf(code);
-      } else if (hasRate(calc.baseCode)) {
-        amount = convert(calc.baseCode, *rateMap, code, *calc.result);
-      }
-    }
-    _conversionRow(*_rows[index], index == 0, std::string(code), ratesView, rates.isLoading(), amount);
-    ++index;
+  const std::string resultKey(kResultKey);
+  showResult(*_resultRowView, _style, calc.result, calc.baseCode, _copyAction(resultKey, calc.result),
+             _isCopied(resultKey, calc.result.has_value()));
+  showHeader(*_header, _style, list.header);
+  for (std::size_t i = 0; i < list.rows.size() && i < _rows.size(); ++i) {
+    const RowModel& row = list.rows[i];
+    showRow(*_rows[i], row, _copyAction(row.code, row.amount), _isCopied(row.code, row.copyable()));
   }
 }
 
-void LauncherPanelState::_conversionRow(ConversionRow& row, bool first, const std::string& code, bool ratesView,
-                                        bool loading, std::optional<double> amount) {
-  const Currency& currency = currencyOf(code);
-  ConversionRow::Content content;
-  content.code = QString::fromStdString(code);
-  const auto [badgeText, emphasised] = _badge(currency, first);
-  content.badge = badgeText;
-  content.emphasised = emphasised;
-  content.title = QString::fromStdString(currency.name);
-  content.subtitle = _subtitle(currency, ratesView);
-  if (loading) {
-    content.value = QStringLiteral("···");
-  } else if (!amount) {
-    content.value = QStringLiteral("—");
-  } else if (ratesView) {
-    content.value = QString::fromStdString(NumberFormatters::nf(*amount)) + QStringLiteral(" Bs");
-  } else {
-    content.value = QString::fromStdString(NumberFormatters::nf(*amount));
-  }
-  if (amount && !loading) {
-    const double value = *amount;
-    content.copy = [this, code, value] { _copyAmount(code, value); };
-    content.copied = _copiedKey == code;
-  }
-  row.setContent(std::move(content));
-}
-
-std::pair<QString, bool> LauncherPanelState::_badge(const Currency& currency, bool first) {
-  return {currency.code == "BS" ? QStringLiteral("Bs") : QString::fromStdString(currency.symbol), first};
-}
-
-QString LauncherPanelState::_subtitle(const Currency& currency, bool ratesView) {
-  const QString label = [&currency] {
-    switch (currency.kind) {
-      case CurrencyKind::base: return QStringLiteral("Bolívares");
-      case CurrencyKind::official: return QStringLiteral("Tasa oficial");
-      case CurrencyKind::crypto: return QStringLiteral("Binance P2P");
-      case CurrencyKind::paralelo: return QStringLiteral("Paralelo");
-    }
-    return QString();
-  }();
-  if (!ratesView) return label;
-  return label + QStringLiteral(" · por 1 ") + QString::fromStdString(currency.symbol);
-}
-
-void LauncherPanelState::_copyButton(CopyButton& button, std::function<void()> action, const std::string& key) {
-  button.setAction(std::move(action));
-  button.setCopied(_copiedKey == key);
+std::function<void()> LauncherPanelState::_copyAction(const std::string& key, std::optional<double> amount) {
+  if (!amount) return nullptr;
+  return [this, key, value = *amount] { _copyAmount(key, value); };
 }
 
 // ---------------------------------------------------------------------------
@@ -338,9 +243,11 @@ void LauncherPanelState::_copyAmount(const std::string& key, double amount) {
   _copiedKey = key;
   draw();
   if (_copyTimer) _scheduler.cancel(*_copyTimer);
-  std::weak_ptr<int> alive = _alive;
-  _copyTimer = _scheduler.schedule(std::chrono::milliseconds(_style.theme.metrics.copiedMarkMs), [this, alive] {
-    if (alive.expired()) return;
+  // The scheduler knows nothing of Qt objects: a timer that outlives the
+  // state finds the pointer cleared.
+  _copyTimer = _scheduler.schedule(std::chrono::milliseconds(_style.theme.metrics.copiedMarkMs),
+                                   [this, self = QPointer<LauncherPanelState>(this)] {
+    if (!self) return;
     _copyTimer.reset();
     _copiedKey.reset();
     draw();

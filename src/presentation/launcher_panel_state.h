@@ -2,14 +2,11 @@
 
 #include <QObject>
 
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "domain/entities/rates_snapshot.h"
-#include "platform/providers/eventual.h"
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/scheduler.h"
 #include "presentation/key_commands.h"
@@ -18,13 +15,10 @@ class QVariantAnimation;
 
 namespace orvanta {
 
-struct CalcState;
-struct Currency;
 struct PanelStyle;
 class CardView;
 class Clipboard;
 class ConversionRow;
-class CopyButton;
 class ExpressionInput;
 class KeyCap;
 class IconView;
@@ -32,9 +26,12 @@ class LauncherPanel;
 class ResultRow;
 class TextLine;
 
-// The state of one panel: what the user has touched, timers, and the
-// section builders that derive every widget's content from the current
-// calculator state and rates on each draw.
+// The controller of one panel: it turns keys and clicks into actions, keeps
+// the input's focus, fades the card in, copies amounts and marks the copied
+// control for a while, and shows the hotkey hint until it is dismissed. What
+// the sections show is no business of its own: on every change it reads the
+// calculator state and the rates, has conversionList (row_rules.h) work out
+// the rows, and hands the lot to the show functions of panel_sections.h.
 class LauncherPanelState final : public QObject {
  public:
   LauncherPanelState(LauncherPanel& panel, const PanelStyle& style, ProviderContainer& container,
@@ -64,23 +61,16 @@ class LauncherPanelState final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  using RatesValue = Eventual<RatesSnapshot>;
-
   void build();
   void startFadeIn();
-  // Works every section out again from the providers and the own state.
+  // Shows every section again from the providers and the own state.
   void draw();
   void run(const KeyCommand& command);
 
-  void _card(const CalcState& calc, const Currency& base, const RatesValue& rates);
-  void _hotkeyBanner();
-  void _resultRow(const CalcState& calc, const Currency& base);
-  void _conversions(const CalcState& calc, const RatesValue& rates);
-  void _conversionRow(ConversionRow& row, bool first, const std::string& code, bool ratesView, bool loading,
-                      std::optional<double> amount);
-  static std::pair<QString, bool> _badge(const Currency& currency, bool first);
-  static QString _subtitle(const Currency& currency, bool ratesView);
-  void _copyButton(CopyButton& button, std::function<void()> action, const std::string& key);
+  // What a click on the copy control with `key` does: nothing without an
+  // amount.
+  std::function<void()> _copyAction(const std::string& key, std::optional<double> amount);
+  bool _isCopied(const std::string& key, bool copyable) const { return copyable && _copiedKey == key; }
 
   // Actions, reached by clicks and keys.
   void _copyAmount(const std::string& key, double amount);
@@ -115,8 +105,6 @@ class LauncherPanelState final : public QObject {
   Subscription _calcSubscription;
   Subscription _ratesSubscription;
   bool _listeningToRates = false;
-  // Lets a timer that outlives the state see that it is gone.
-  std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace orvanta

@@ -5,10 +5,14 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "core/format/number_formatters.h"
+#include "presentation/row_rules.h"
 #include "presentation/theme/panel_style.h"
 #include "presentation/theme/qt_theme.h"
+#include "presentation/widgets/base_selector.h"
 #include "presentation/widgets/card_view.h"
 #include "presentation/widgets/conversion_row.h"
+#include "presentation/widgets/copy_button.h"
 #include "presentation/widgets/expression_input.h"
 #include "presentation/widgets/icon_view.h"
 #include "presentation/widgets/key_cap.h"
@@ -156,6 +160,43 @@ void addFooter(const SectionSlot& slot) {
   row->addWidget(keyHint(slot.style, *strip, QStringLiteral("Esc"), QStringLiteral("cerrar")), 0, Qt::AlignVCenter);
   row->addStretch(1);
   slot.column.addWidget(strip);
+}
+
+void showResult(ResultRow& row, const PanelStyle& style, std::optional<double> result, const std::string& baseCode,
+                std::function<void()> copy, bool copied) {
+  const auto& text = style.theme.text;
+  row.equalsSign().setContent(QStringLiteral("="), style.equalsSign, qColor(text.equalsSign.color));
+  if (result) {
+    row.result().setContent(QString::fromStdString(NumberFormatters::nf(*result)), style.result,
+                            qColor(text.result.color), true);
+    row.copyButton().setAction(std::move(copy));
+    row.copyButton().setCopied(copied);
+    row.copyButton().setVisible(true);
+  } else {
+    row.result().setContent(QStringLiteral("0"), style.result, qColor(text.resultEmpty.color), true);
+    row.copyButton().setAction(nullptr);
+    row.copyButton().setVisible(false);
+  }
+  row.baseSelector().setCode(QString::fromStdString(baseCode));
+  row.relayout();
+}
+
+void showHeader(TextLine& header, const PanelStyle& style, const std::string& text) {
+  header.setContent(QString::fromStdString(text), style.sectionHeader, qColor(style.theme.text.sectionHeader.color));
+  header.resize(header.sizeHint());
+}
+
+void showRow(ConversionRow& row, const RowModel& model, std::function<void()> copy, bool copied) {
+  ConversionRow::Content content;
+  content.code = QString::fromStdString(model.code);
+  content.badge = QString::fromStdString(model.badge);
+  content.emphasised = model.emphasised;
+  content.title = QString::fromStdString(model.title);
+  content.subtitle = QString::fromStdString(model.subtitle);
+  content.value = QString::fromStdString(model.value);
+  content.copy = std::move(copy);
+  content.copied = copied;
+  row.setContent(std::move(content));
 }
 
 }  // namespace orvanta

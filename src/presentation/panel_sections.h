@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QVBoxLayout;
@@ -17,10 +20,11 @@ class IconView;
 class KeyCap;
 class ResultRow;
 class TextLine;
+struct RowModel;
 
 // The panel's sections, each made once and appended to the card's column
 // top to bottom. What they are never changes; what they show is set on
-// every draw by LauncherPanelState.
+// every draw through the show functions below.
 struct SectionSlot {
   const PanelStyle& style;
   CardView& card;
@@ -52,5 +56,16 @@ std::vector<ConversionRow*> addRowList(const SectionSlot& slot, int count);
 
 // The key hints along the bottom edge.
 void addFooter(const SectionSlot& slot);
+
+// What the sections show. A copy action is empty where there is nothing to
+// copy; `copied` puts the check mark on its control.
+
+// The result, or a muted "0" without one, and the base code.
+void showResult(ResultRow& row, const PanelStyle& style, std::optional<double> result, const std::string& baseCode,
+                std::function<void()> copy, bool copied);
+
+void showHeader(TextLine& header, const PanelStyle& style, const std::string& text);
+
+void showRow(ConversionRow& row, const RowModel& model, std::function<void()> copy, bool copied);
 
 }  // namespace orvanta

@@ -14,12 +14,12 @@ namespace {
 
 TEST(CurrencyCatalogue, HoldsExactlyTheSixCurrencies) {
   const std::vector<Currency> expected = {
-      {"BS", "Bolivares", "Bs", "\U0001F1FB\U0001F1EA", 0xFFD4A017, 0xFFFAF0CB, CurrencyKind::base, false},
-      {"BCV", "BCV Dolar", "$", "\U0001F1FA\U0001F1F8", 0xFF2E7D32, 0xFFD7EFD8, CurrencyKind::official, false},
-      {"EUR", "BCV Euro", "\u20AC", "\U0001F1EA\U0001F1FA", 0xFF1565C0, 0xFFD4E6F7, CurrencyKind::official, false},
-      {"USDT", "USDT", "\u20AE", "\U0001FA99", 0xFF00897B, 0xFFCFEAE6, CurrencyKind::crypto, true},
-      {"ETH", "Ethereum", "\u039E", "\u29EB", 0xFF627EEA, 0xFFDCE0F5, CurrencyKind::crypto, true},
-      {"MON", "Dolar Monitor", "$", "\U0001F4C8", 0xFFE53935, 0xFFFAD6D4, CurrencyKind::paralelo, false},
+      {"BS", "Bolivares", "Bs", CurrencyKind::base},
+      {"BCV", "BCV Dolar", "$", CurrencyKind::official},
+      {"EUR", "BCV Euro", "\u20AC", CurrencyKind::official},
+      {"USDT", "USDT", "\u20AE", CurrencyKind::crypto},
+      {"ETH", "Ethereum", "\u039E", CurrencyKind::crypto},
+      {"MON", "Dolar Monitor", "$", CurrencyKind::paralelo},
   };
   EXPECT_EQ(currencyCatalogue.size(), expected.size());
   for (const Currency& want : expected) {
@@ -29,11 +29,7 @@ TEST(CurrencyCatalogue, HoldsExactlyTheSixCurrencies) {
     EXPECT_EQ(got.code, want.code);
     EXPECT_EQ(got.name, want.name);
     EXPECT_EQ(got.symbol, want.symbol);
-    EXPECT_EQ(got.flag, want.flag);
-    EXPECT_EQ(got.accentColor, want.accentColor);
-    EXPECT_EQ(got.tintColor, want.tintColor);
     EXPECT_EQ(got.kind, want.kind);
-    EXPECT_EQ(got.isCrypto, want.isCrypto);
   }
   EXPECT_EQ(static_cast<int>(CurrencyKind::base), 0);
   EXPECT_EQ(static_cast<int>(CurrencyKind::paralelo), 3);

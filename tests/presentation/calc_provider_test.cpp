@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string_view>
 
 #include "app/prefs.h"
 #include "domain/failures.h"
@@ -87,6 +89,25 @@ TEST_F(CalcProviderTest, CycleStepsThroughTheFourBasesAndStoresEachStep) {
     restart();
     notifier().cycleBase(/*reverse=*/true);
     EXPECT_EQ(state().baseCode, expected);
+  }
+}
+
+// On a cycle of five, unlike the four bases, a step fixed to four places
+// lands on the wrong code or skips the fifth.
+TEST(StepThrough, WrapsAtTheCyclesOwnLength) {
+  const std::array<std::string_view, 5> cycle{"A", "B", "C", "D", "E"};
+  struct Row {
+    std::string_view from;
+    bool reverse;
+    std::string_view to;
+  };
+  const std::vector<Row> rows{
+      {"A", false, "B"}, {"D", false, "E"}, {"E", false, "A"}, {"C", true, "B"},
+      {"A", true, "E"},  {"E", true, "D"},  {"Z", false, "A"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.from) + (row.reverse ? " back" : " on"));
+    EXPECT_EQ(stepThrough(cycle, row.from, row.reverse), row.to);
   }
 }
 

@@ -217,5 +217,25 @@ TEST_F(LiveRatesTest, NothingIsFetchedWhileTheFirstFetchIsOutOrWithoutAShow) {
   EXPECT_EQ(scheduler.pending(), 0u) << "and sets no timer";
 }
 
+// The sanitizer build tells a touch of the gone notifier.
+TEST(LiveRatesTearDown, ARefreshEndingAfterTheNotifierIsGoneReachesNothing) {
+  VirtualScheduler scheduler;
+  auto repository = std::make_shared<ScriptedRepository>();
+  Time now = t0;
+  {
+    ProviderContainer container(scheduler, {ratesRepositoryProvider.fixedTo(repository),
+                                            ratesClockProvider.fixedTo([&now] { return now; })});
+    Subscription subscription = container.listen(liveRatesProvider, [] {});
+    repository->answer(everySource);
+    now = t0 + 10min;
+    container.notifier(liveRatesProvider).panelShown();
+    ASSERT_EQ(repository->fetches, 2);
+    subscription.cancel();
+  }
+  ASSERT_TRUE(repository->waiting());
+  repository->answer(everySource);
+  EXPECT_FALSE(repository->waiting());
+}
+
 }  // namespace
 }  // namespace orvanta

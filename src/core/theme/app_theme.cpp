@@ -40,9 +40,7 @@ AppTheme AppTheme::dark() {
       .background = 0xFF121212,
       .onBackground = kWhite,
   };
-  theme.pageBackground = 0x00000000;
-  theme.inkSplash = false;
-  theme.pressHighlight = 0x00000000;
+  theme.pageBackground = 0xFF202022;
   theme.bodyText = kText;
   theme.panel = PanelPalette{
       .card = 0xF7202022,

@@ -112,9 +112,8 @@ struct AppTheme {
   Brightness brightness;
   std::vector<std::string> fontFamilies;
   ColorScheme colors;
+  // The opaque page the root lays under the card.
   Argb pageBackground;
-  bool inkSplash;
-  Argb pressHighlight;
   Argb bodyText;
   PanelPalette panel;
   PanelFills fills;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,22 +9,26 @@ namespace orvanta {
 
 enum class CurrencyKind { base, official, crypto, paralelo };
 
-// One entry of the fixed catalogue. Colours are ARGB, alpha first.
+// One entry of the fixed catalogue.
 struct Currency {
   std::string code;
   std::string name;
   std::string symbol;
-  std::string flag;
-  std::uint32_t accentColor;
-  std::uint32_t tintColor;
   CurrencyKind kind;
-  bool isCrypto;
 };
 
 using CurrencyCatalogue = std::map<std::string, Currency, std::less<>>;
 
 // The six currencies the program knows, keyed by code.
 extern const CurrencyCatalogue& currencyCatalogue;
+
+// The bolívar: every rate is a number of bolívares, and every conversion
+// goes through it.
+inline constexpr std::string_view bolivarCode = "BS";
+
+// The base currency of a first start, and of a stored choice that is not
+// one of the bases.
+inline constexpr std::string_view defaultBaseCode = "USDT";
 
 // The order in which the panel lists currencies.
 inline constexpr std::array<std::string_view, 6> displayOrder{"BS", "BCV", "MON", "EUR", "USDT", "ETH"};

@@ -10,7 +10,6 @@ namespace orvanta {
 namespace {
 
 constexpr std::string_view kBaseCodeKey = "base_code";
-constexpr std::string_view kDefaultBase = "USDT";
 
 }  // namespace
 
@@ -26,7 +25,7 @@ CalcState CalcNotifier::build() {
   const auto& store = handle().read(sharedPreferencesProvider);
   const auto stored = store->readString(kBaseCodeKey);
   const bool valid = stored && std::find(baseCycle.begin(), baseCycle.end(), *stored) != baseCycle.end();
-  return CalcState{}.copyWith({.baseCode = valid ? *stored : std::string(kDefaultBase)});
+  return CalcState{}.copyWith({.baseCode = valid ? *stored : std::string(defaultBaseCode)});
 }
 
 void CalcNotifier::setExpression(std::string_view text) {
@@ -42,12 +41,18 @@ void CalcNotifier::setExpression(std::string_view text) {
   publish(state().copyWith({.expression = std::string(text), .result = result}));
 }
 
+std::string_view stepThrough(std::span<const std::string_view> cycle, std::string_view current, bool reverse) {
+  const auto size = static_cast<std::ptrdiff_t>(cycle.size());
+  const auto it = std::find(cycle.begin(), cycle.end(), current);
+  const std::ptrdiff_t position = it == cycle.end() ? -1 : it - cycle.begin();
+  // One step back is size - 1 steps on; adding size covers the -1.
+  const std::ptrdiff_t step = reverse ? size - 1 : 1;
+  const std::ptrdiff_t next = (position + step + size) % size;
+  return cycle[static_cast<std::size_t>(next)];
+}
+
 void CalcNotifier::cycleBase(bool reverse) {
-  const auto it = std::find(baseCycle.begin(), baseCycle.end(), state().baseCode);
-  const int position = it == baseCycle.end() ? -1 : static_cast<int>(it - baseCycle.begin());
-  const int step = reverse ? 3 : 1;
-  const int next = ((position + step) % 4 + 4) % 4;
-  const std::string code(baseCycle[static_cast<std::size_t>(next)]);
+  const std::string code(stepThrough(baseCycle, state().baseCode, reverse));
   publish(state().copyWith({.baseCode = code}));
   // Not awaited: the state has changed already, the disk catches up.
   (void)handle().read(sharedPreferencesProvider)->writeString(kBaseCodeKey, code);

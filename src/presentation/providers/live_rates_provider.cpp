@@ -24,20 +24,18 @@ void LiveRatesNotifier::panelShown() {
   if (_refreshing || state().isLoading()) return;
   if (!_freshness.refreshDue(_now())) return;
   _refreshing = true;
-  // Not awaited: it reports back through _settle while the notifier lives.
-  _refresh(this, _alive, handle().read(ratesRepositoryProvider));
+  QCoro::connect(_fetch(handle().read(ratesRepositoryProvider)), &_receiver,
+                 [this](const std::optional<RatesSnapshot>& fetched) { _settle(fetched); });
 }
 
-QCoro::Task<> LiveRatesNotifier::_refresh(LiveRatesNotifier* self, std::weak_ptr<int> alive,
-                                          std::shared_ptr<RatesRepository> repository) {
+QCoro::Task<std::optional<RatesSnapshot>> LiveRatesNotifier::_fetch(std::shared_ptr<RatesRepository> repository) {
   std::optional<RatesSnapshot> fetched;
   try {
     fetched = co_await repository->fetchLatest();
   } catch (...) {
     // A failed refresh leaves what is on screen; the next show tries again.
   }
-  if (alive.expired()) co_return;
-  self->_settle(fetched);
+  co_return fetched;
 }
 
 void LiveRatesNotifier::_settle(const std::optional<RatesSnapshot>& fetched) {

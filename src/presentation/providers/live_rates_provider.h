@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QObject>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "domain/entities/rates_snapshot.h"
 #include "domain/repositories/rates_repository.h"
@@ -29,15 +32,16 @@ class LiveRatesNotifier : public Notifier<Eventual<RatesSnapshot>> {
   bool isRefreshing() const { return _refreshing; }
 
  private:
-  static QCoro::Task<> _refresh(LiveRatesNotifier* self, std::weak_ptr<int> alive,
-                                std::shared_ptr<RatesRepository> repository);
+  // The latest rates, or nothing when the fetch failed.
+  static QCoro::Task<std::optional<RatesSnapshot>> _fetch(std::shared_ptr<RatesRepository> repository);
   void _settle(const std::optional<RatesSnapshot>& fetched);
   RatesFreshness::Time _now();
 
   RatesFreshness _freshness;
   bool _refreshing = false;
-  // Lets a refresh that outlives the notifier see that it is gone.
-  std::shared_ptr<int> _alive = std::make_shared<int>(0);
+  // A refresh hands its result over only while this, and so the notifier,
+  // is alive.
+  QObject _receiver;
 };
 
 // The clock the refresh rules read; tests put their own.

@@ -14,7 +14,7 @@ bool atLeast(RatesFreshness::Time since, RatesFreshness::Time now, RatesFreshnes
 
 bool hasEverySource(const RatesSnapshot& snapshot) {
   for (const auto code : displayOrder) {
-    if (code != "BS" && !snapshot.rates().contains(code)) return false;
+    if (code != bolivarCode && !snapshot.rates().contains(code)) return false;
   }
   return true;
 }

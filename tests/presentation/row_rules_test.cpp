@@ -1,0 +1,240 @@
+#include "presentation/row_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+namespace {
+
+// Round rates, so that every expected figure can be checked by hand.
+RatesSnapshot fixtureSnapshot(const std::string& dropped = "", const std::string& zeroed = "") {
+  const std::vector<std::pair<std::string, double>> rates{
+      {"BCV", 36.5}, {"EUR", 40}, {"MON", 50}, {"USDT", 40}, {"ETH", 100000}};
+  RateTable table;
+  for (const auto& [code, mid] : rates) {
+    if (code == dropped) continue;
+    const double rate = code == zeroed ? 0.0 : mid;
+    table.set(code, Rate{rate, rate, rate});
+  }
+  return RatesSnapshot(table);
+}
+
+const RatesValue kLoading = RatesValue::loading();
+// Loading again after a failure, with a retry pending.
+const RatesValue kRetrying = RatesValue::loading(std::make_exception_ptr(std::runtime_error("timed out")));
+const RatesValue kFailed = RatesValue::failed(std::make_exception_ptr(std::runtime_error("unavailable")));
+const RatesValue kSnapshot = RatesValue::ready(fixtureSnapshot());
+
+CalcState calc(const std::string& base, std::optional<double> result = std::nullopt) {
+  return CalcState{.expression = "", .result = result, .baseCode = base};
+}
+
+std::vector<std::string> codesOf(const ConversionList& list) {
+  std::vector<std::string> codes;
+  for (const auto& row : list.rows) codes.push_back(row.code);
+  return codes;
+}
+
+const std::string kDots = "···";
+const std::string kDash = "—";
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// --------------------------------------------------------------------------
+// What the rows show, by the rates value and the view (base USDT: the rows
+// are BS, BCV, MON, EUR, ETH)
+
+struct ViewCase {
+  const char* name;
+  RatesValue rates;
+  std::optional<double> result;  // none: the rates view
+  std::string header;
+  std::vector<std::string> values;
+  // What each row copies; none where it offers no copy.
+  std::vector<std::optional<double>> amounts;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
+class RowsByRatesAndView : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(RowsByRatesAndView, ValuesAmountsAndHeader) {
+  const auto& c = GetParam();
+  const ConversionList list = conversionList(calc("USDT", c.result), c.rates);
+  EXPECT_EQ(list.header, c.header);
+  ASSERT_EQ(codesOf(list), (std::vector<std::string>{"BS", "BCV", "MON", "EUR", "ETH"}));
+  for (std::size_t i = 0; i < list.rows.size(); ++i) {
+    const RowModel& row = list.rows[i];
+    SCOPED_TRACE(row.code);
+    EXPECT_EQ(row.value, c.values[i]);
+    EXPECT_EQ(row.copyable(), c.amounts[i].has_value());
+    if (c.amounts[i] && row.amount) {
+      EXPECT_DOUBLE_EQ(*row.amount, *c.amounts[i]);
+    }
+  }
+}
+
+const std::vector<std::optional<double>> kNoAmounts(5);
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRatesValue, RowsByRatesAndView,
+    ::testing::Values(
+        ViewCase{"LoadingRates", kLoading, std::nullopt, "TASAS DE HOY", {kDots, kDots, kDots, kDots, kDots},
+                 kNoAmounts},
+        ViewCase{"LoadingEquivalents", kLoading, 100, "EQUIVALE A", {kDots, kDots, kDots, kDots, kDots}, kNoAmounts},
+        ViewCase{"RetryPendingIsStillLoading", kRetrying, 100, "EQUIVALE A", {kDots, kDots, kDots, kDots, kDots},
+                 kNoAmounts},
+        ViewCase{"SnapshotRates",
+                 kSnapshot,
+                 std::nullopt,
+                 "TASAS DE HOY",
+                 {"1,00 Bs", "36,50 Bs", "50,00 Bs", "40,00 Bs", "100.000,00 Bs"},
+                 {1.0, 36.5, 50.0, 40.0, 100000.0}},
+        // 100 USDT at 40 Bs is 4.000 Bs.
+        ViewCase{"SnapshotEquivalents",
+                 kSnapshot,
+                 100,
+                 "EQUIVALE A",
+                 {"4.000,00", "109,59", "80,00", "100,00", "0,0400"},
+                 {4000.0, 4000.0 / 36.5, 80.0, 100.0, 0.04}},
+        ViewCase{"FailedRates", kFailed, std::nullopt, "TASAS DE HOY", {kDash, kDash, kDash, kDash, kDash},
+                 kNoAmounts},
+        ViewCase{"FailedEquivalents", kFailed, 100, "EQUIVALE A", {kDash, kDash, kDash, kDash, kDash}, kNoAmounts},
+        // Too large for a double once in bolívares: the formatter's dash, yet
+        // an amount all the same, which copies.
+        ViewCase{"AmountBeyondDoubles", kSnapshot, 1e308, "EQUIVALE A", {kDash, kDash, kDash, kDash, kDash},
+                 {kInf, kInf, kInf, kInf, kInf}}),
+    [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+
+// --------------------------------------------------------------------------
+// A row whose own rate, or in the equivalents the base's rate, is missing
+// or zero has no amount: a dash and nothing to copy
+
+struct GapCase {
+  const char* name;
+  std::string base;
+  std::optional<double> result;
+  std::string dropped;  // left out of the snapshot
+  std::string zeroed;   // rate 0 in the snapshot
+  // Code and value of each row, top to bottom; a dash means no amount.
+  std::vector<std::pair<std::string, std::string>> rows;
+};
+
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
+
+class RowsWithAGap : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(RowsWithAGap, DashAndNoCopyExactlyWhereARateIsUnusable) {
+  const auto& c = GetParam();
+  const RatesValue rates = RatesValue::ready(fixtureSnapshot(c.dropped, c.zeroed));
+  const ConversionList list = conversionList(calc(c.base, c.result), rates);
+  ASSERT_EQ(list.rows.size(), c.rows.size());
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    const auto& [code, value] = c.rows[i];
+    SCOPED_TRACE(code);
+    EXPECT_EQ(list.rows[i].code, code);
+    EXPECT_EQ(list.rows[i].value, value);
+    EXPECT_EQ(list.rows[i].copyable(), value != kDash);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachGap, RowsWithAGap,
+    ::testing::Values(
+        GapCase{"MissingRateInRatesView", "USDT", std::nullopt, "MON", "",
+                {{"BS", "1,00 Bs"}, {"BCV", "36,50 Bs"}, {"MON", kDash}, {"EUR", "40,00 Bs"}, {"ETH", "100.000,00 Bs"}}},
+        GapCase{"ZeroRateInRatesView", "USDT", std::nullopt, "", "ETH",
+                {{"BS", "1,00 Bs"}, {"BCV", "36,50 Bs"}, {"MON", "50,00 Bs"}, {"EUR", "40,00 Bs"}, {"ETH", kDash}}},
+        GapCase{"BaseMissingInEquivalents", "USDT", 100, "USDT", "",
+                {{"BS", kDash}, {"BCV", kDash}, {"MON", kDash}, {"EUR", kDash}, {"ETH", kDash}}},
+        GapCase{"BaseZeroInEquivalents", "EUR", 100, "", "EUR",
+                {{"BS", kDash}, {"BCV", kDash}, {"MON", kDash}, {"USDT", kDash}, {"ETH", kDash}}},
+        // Only the rates view leaves the base out of the question.
+        GapCase{"BaseMissingInRatesView", "USDT", std::nullopt, "USDT", "",
+                {{"BS", "1,00 Bs"}, {"BCV", "36,50 Bs"}, {"MON", "50,00 Bs"}, {"EUR", "40,00 Bs"},
+                 {"ETH", "100.000,00 Bs"}}},
+        GapCase{"RowMissingInEquivalents", "USDT", 100, "MON", "",
+                {{"BS", "4.000,00"}, {"BCV", "109,59"}, {"MON", kDash}, {"EUR", "100,00"}, {"ETH", "0,0400"}}},
+        GapCase{"RowZeroInEquivalentsOfBolivares", "BS", 100, "", "BCV",
+                {{"BCV", kDash}, {"MON", "2,00"}, {"EUR", "2,50"}, {"USDT", "2,50"}, {"ETH", "0,0010"}}}),
+    [](const ::testing::TestParamInfo<GapCase>& info) { return std::string(info.param.name); });
+
+// --------------------------------------------------------------------------
+// The list for each base: the base left out, the first row emphasised
+
+struct BaseCase {
+  std::string base;
+  std::vector<std::string> codes;
+  std::string firstBadge;
+};
+
+void PrintTo(const BaseCase& c, std::ostream* os) { *os << "base " << c.base; }
+
+class RowModelsForBase : public ::testing::TestWithParam<BaseCase> {};
+
+TEST_P(RowModelsForBase, ListDropsTheBaseAndEmphasisesOnlyTheFirstRow) {
+  const auto& c = GetParam();
+  for (const RatesValue* rates : {&kLoading, &kSnapshot, &kFailed}) {
+    const ConversionList list = conversionList(calc(c.base), *rates);
+    EXPECT_EQ(codesOf(list), c.codes);
+    for (std::size_t i = 0; i < list.rows.size(); ++i) EXPECT_EQ(list.rows[i].emphasised, i == 0) << list.rows[i].code;
+    EXPECT_EQ(list.rows.front().badge, c.firstBadge);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBase, RowModelsForBase,
+                         ::testing::Values(BaseCase{"USDT", {"BS", "BCV", "MON", "EUR", "ETH"}, "Bs"},
+                                           BaseCase{"BS", {"BCV", "MON", "EUR", "USDT", "ETH"}, "$"},
+                                           BaseCase{"BCV", {"BS", "MON", "EUR", "USDT", "ETH"}, "Bs"},
+                                           BaseCase{"EUR", {"BS", "BCV", "MON", "USDT", "ETH"}, "Bs"}),
+                         [](const ::testing::TestParamInfo<BaseCase>& info) { return info.param.base; });
+
+// --------------------------------------------------------------------------
+// Title, subtitle and badge: the catalogue's name and symbol, the kind's
+// label, and in the rates view the unit the figure is per
+
+TEST(RowTexts, NameKindAndSymbolInEachView) {
+  struct Case {
+    std::string code;
+    bool ratesView;
+    std::string title;
+    std::string subtitle;
+    std::string badge;
+  };
+  const std::vector<Case> cases{
+      {"BS", true, "Bolivares", "Bolívares · por 1 Bs", "Bs"},
+      {"BS", false, "Bolivares", "Bolívares", "Bs"},
+      {"BCV", true, "BCV Dolar", "Tasa oficial · por 1 $", "$"},
+      {"MON", true, "Dolar Monitor", "Paralelo · por 1 $", "$"},
+      {"MON", false, "Dolar Monitor", "Paralelo", "$"},
+      {"EUR", true, "BCV Euro", "Tasa oficial · por 1 €", "€"},
+      {"USDT", true, "USDT", "Binance P2P · por 1 ₮", "₮"},
+      {"ETH", true, "Ethereum", "Binance P2P · por 1 Ξ", "Ξ"},
+      {"ETH", false, "Ethereum", "Binance P2P", "Ξ"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<double> result = c.ratesView ? std::nullopt : std::optional<double>(100);
+    // Nor do the rates change any of it.
+    for (const RatesValue* rates : {&kLoading, &kSnapshot, &kFailed}) {
+      SCOPED_TRACE(c.code + (c.ratesView ? " rates" : " equivalents"));
+      const ConversionList list = conversionList(calc(c.code == "USDT" ? "BS" : "USDT", result), *rates);
+      const RowModel* row = nullptr;
+      for (const auto& candidate : list.rows) {
+        if (candidate.code == c.code) row = &candidate;
+      }
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->title, c.title);
+      EXPECT_EQ(row->subtitle, c.subtitle);
+      EXPECT_EQ(row->badge, c.badge);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
