@@ -13,17 +13,7 @@ bool isTokenChar(char c) {
   return specials.find(c) != std::string_view::npos;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
+std::string lowered(std::string_view s) { return QByteArrayView(s).toByteArray().toLower().toStdString(); }
 
 class Scanner {
  public:
@@ -191,7 +181,7 @@ std::optional<MediaType> parseMediaType(std::string_view value) {
 
 std::optional<Charset> charsetNamed(std::string_view name) {
   for (const auto& entry : charsetNames) {
-    if (equalsIgnoringCase(entry.name, name)) return entry.charset;
+    if (QByteArrayView(entry.name).compare(name, Qt::CaseInsensitive) == 0) return entry.charset;
   }
   return std::nullopt;
 }

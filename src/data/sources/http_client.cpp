@@ -12,7 +12,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <algorithm>
 #include <coroutine>
 #include <optional>
 #include <utility>
@@ -24,27 +23,14 @@ namespace orvanta {
 
 namespace {
 
-std::string lowerAscii(QByteArrayView name) {
-  std::string out(name.begin(), name.end());
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return out;
-}
-
-std::string trimTrailingSpace(QByteArrayView value) {
-  std::string out(value.begin(), value.end());
-  while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r' || out.back() == '\n'))
-    out.pop_back();
-  return out;
-}
-
 // Qt has already merged a repeated header into one value; names that
 // differ only in case are merged here.
 std::map<std::string, std::string> headersOf(const QNetworkReply& reply) {
   std::map<std::string, std::string> headers;
   for (const auto& [name, value] : reply.rawHeaderPairs()) {
-    auto [it, inserted] = headers.try_emplace(lowerAscii(name), trimTrailingSpace(value));
-    if (!inserted) it->second += "," + trimTrailingSpace(value);
+    const std::string trimmed = value.trimmed().toStdString();
+    auto [it, inserted] = headers.try_emplace(name.toLower().toStdString(), trimmed);
+    if (!inserted) it->second += "," + trimmed;
   }
   return headers;
 }
