@@ -1,18 +1,18 @@
 #include "data/sources/http_client.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
-#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QScopedPointer>
 #include <QThreadPool>
 #include <QTimer>
 
-#include <coroutine>
 #include <optional>
 #include <utility>
 
@@ -64,38 +64,6 @@ bool isClientLevel(QNetworkReply::NetworkError error) {
   }
 }
 
-// Resumes the coroutine awaiting it on the first open(), in the thread
-// that calls open().
-class Gate {
- public:
-  void open() {
-    if (std::exchange(_open, true)) return;
-    if (auto awaiting = std::exchange(_awaiting, {})) awaiting.resume();
-  }
-
-  // Awaited by reference: the coroutine's promise may copy what it awaits.
-  struct Awaiter {
-    Gate& gate;
-    bool await_ready() const { return gate._open; }
-    void await_suspend(std::coroutine_handle<> awaiting) const { gate._awaiting = awaiting; }
-    void await_resume() const {}
-  };
-  Awaiter opened() { return Awaiter{*this}; }
-
- private:
-  bool _open = false;
-  std::coroutine_handle<> _awaiting;
-};
-
-// Opens the gate from the main thread's event loop, if it still exists.
-void openLater(const std::weak_ptr<Gate>& gate) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [gate] {
-        if (auto open = gate.lock()) open->open();
-      },
-      Qt::QueuedConnection);
-}
-
 // Host names are looked up here, each on a thread that then waits for the
 // next lookup however long that takes. Qt's sockets would look them up on
 // a pool thread that ends 30 s after its last lookup, one thread per name
@@ -112,11 +80,15 @@ QThreadPool& lookupThreads() {
   return *pool;
 }
 
-void lookUpInBackground(const QString& host, const std::weak_ptr<Gate>& done) {
+// Finished once the host is in Qt's cache, or the lookup failed.
+std::shared_ptr<QPromise<void>> lookUpInBackground(const QString& host) {
+  auto done = std::make_shared<QPromise<void>>();
+  done->start();
   lookupThreads().start([host, done] {
     QHostInfo::fromName(host);
-    openLater(done);
+    done->finish();
   });
+  return done;
 }
 
 // What Qt shares connections by: scheme, host and port.
@@ -299,16 +271,15 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
     // then, or to hear the server close it first.
     request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, idleConnectionSeconds);
 
-    // The time-out opens the gate as well, so that a resolver that hangs
-    // holds the exchange no longer than any other fault.
+    // The time-out finishes the lookup's promise as well, so that a
+    // resolver that hangs holds the exchange no longer than any other
+    // fault; whichever finishes second does nothing.
     const QString host = target.host();
     if (QHostAddress(host).isNull()) {
-      const auto lookedUp = std::make_shared<Gate>();
-      const auto opening = QObject::connect(&timer, &QTimer::timeout,
-                                            [weak = std::weak_ptr<Gate>(lookedUp)] { openLater(weak); });
-      lookUpInBackground(host, lookedUp);
-      co_await lookedUp->opened();
-      QObject::disconnect(opening);
+      const auto lookUp = lookUpInBackground(host);
+      const auto giveUp = QObject::connect(&timer, &QTimer::timeout, [lookUp] { lookUp->finish(); });
+      co_await lookUp->future();
+      QObject::disconnect(giveUp);
       endIfStopped();
     }
 
