@@ -64,27 +64,11 @@ bool isClientLevel(QNetworkReply::NetworkError error) {
   }
 }
 
-// Host names are looked up here, each on a thread that then waits for the
-// next lookup however long that takes. Qt's sockets would look them up on
-// a pool thread that ends 30 s after its last lookup, one thread per name
-// looked up at once, and every ending wakes the program, hidden or not.
-// What is found goes into Qt's host cache, where the connection's own
-// lookup finds it moments later.
-QThreadPool& lookupThreads() {
-  static QThreadPool* const pool = [] {
-    auto* threads = new QThreadPool;
-    threads->setExpiryTimeout(-1);
-    threads->setMaxThreadCount(4);
-    return threads;
-  }();
-  return *pool;
-}
-
 // Finished once the host is in Qt's cache, or the lookup failed.
-std::shared_ptr<QPromise<void>> lookUpInBackground(const QString& host) {
+std::shared_ptr<QPromise<void>> lookUpInBackground(QThreadPool& lookups, const QString& host) {
   auto done = std::make_shared<QPromise<void>>();
   done->start();
-  lookupThreads().start([host, done] {
+  lookups.start([host, done] {
     QHostInfo::fromName(host);
     done->finish();
   });
@@ -200,7 +184,10 @@ QByteArray AppHttpResponse::utf8Text() const {
 }
 
 AppHttpClient::AppHttpClient(std::unique_ptr<QNetworkAccessManager> inner, std::chrono::milliseconds timeout)
-    : _manager(std::move(inner)), _timeout(timeout) {}
+    : _manager(std::move(inner)), _lookups(std::make_unique<QThreadPool>()), _timeout(timeout) {
+  _lookups->setExpiryTimeout(-1);
+  _lookups->setMaxThreadCount(4);
+}
 
 AppHttpClient::~AppHttpClient() {
   // Exchanges still awaiting must end before their replies go with the
@@ -223,11 +210,13 @@ void AppHttpClient::close() {
 
 QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
   // Nothing of `this` is touched after the first suspension: the client
-  // may be gone by the time the exchange ends. Its manager is used only
-  // while the client is open, and closing comes first when it goes.
+  // may be gone by the time the exchange ends. Its manager and lookup
+  // threads are used only while the client is open, and closing comes
+  // first when it goes.
   auto state = _state;
   if (state->closed) throw ClientFailure("client is closed", url);
   QNetworkAccessManager& manager = *_manager;
+  QThreadPool& lookups = *_lookups;
 
   // One timer over the whole exchange, every redirect and a request sent
   // again included: Qt's transfer time-out restarts on every byte, so a
@@ -276,7 +265,7 @@ QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
     // fault; whichever finishes second does nothing.
     const QString host = target.host();
     if (QHostAddress(host).isNull()) {
-      const auto lookUp = lookUpInBackground(host);
+      const auto lookUp = lookUpInBackground(lookups, host);
       const auto giveUp = QObject::connect(&timer, &QTimer::timeout, [lookUp] { lookUp->finish(); });
       co_await lookUp->future();
       QObject::disconnect(giveUp);
