@@ -109,6 +109,8 @@ class AppHttpClient {
     std::map<QString, quint64> breaks;
   };
 
+  class Exchange;
+
   std::unique_ptr<QNetworkAccessManager> _manager;
   // Host names are looked up here, each on a thread that then waits for
   // the next lookup however long that takes. Qt's sockets would look them
