@@ -100,24 +100,25 @@ const HotKey& WindowController::_toggleHotKey() {
   return hotKey;
 }
 
-Point WindowController::centredPosition(const std::vector<Display>& displays, const Display& primary, Point pointer,
-                                        Size window) {
+QPointF WindowController::centredPosition(const std::vector<Display>& displays, const Display& primary,
+                                          QPointF pointer, QSizeF window) {
   const Display* chosen = nullptr;
   for (const Display& display : displays) {
     // A display that cannot say where it is cannot hold the pointer.
     if (!display.workAreaOrigin) continue;
-    const Point& origin = *display.workAreaOrigin;
-    if (origin.x <= pointer.x && pointer.x < origin.x + display.size.width && origin.y <= pointer.y &&
-        pointer.y < origin.y + display.size.height) {
+    const QPointF& origin = *display.workAreaOrigin;
+    if (origin.x() <= pointer.x() && pointer.x() < origin.x() + display.size.width() && origin.y() <= pointer.y() &&
+        pointer.y() < origin.y() + display.size.height()) {
       chosen = &display;
       break;
     }
   }
   if (!chosen) chosen = &primary;
 
-  const Point origin = chosen->workAreaOrigin.value_or(Point{0, 0});
-  const Size work = chosen->workAreaSize.value_or(chosen->size);
-  return Point{origin.x + work.width / 2 - window.width / 2, origin.y + (work.height / 2 - window.height / 2)};
+  const QPointF origin = chosen->workAreaOrigin.value_or(QPointF(0, 0));
+  const QSizeF work = chosen->workAreaSize.value_or(chosen->size);
+  return QPointF(origin.x() + work.width() / 2 - window.width() / 2,
+                 origin.y() + (work.height() / 2 - window.height() / 2));
 }
 
 QCoro::Task<> WindowController::_setupWindow() {
@@ -163,9 +164,9 @@ QCoro::Task<> WindowController::_centre() {
   ScreenService& screen = _services.screen;
   const Display primary = co_await _guard(screen.getPrimaryDisplay());
   const std::vector<Display> displays = co_await _guard(screen.getAllDisplays());
-  const Point pointer = co_await _guard(screen.getCursorScreenPoint());
-  const Rect bounds = co_await _guard(_services.window.getBounds());
-  co_await _guard(_services.window.setPosition(centredPosition(displays, primary, pointer, bounds.size), false));
+  const QPointF pointer = co_await _guard(screen.getCursorScreenPoint());
+  const QRectF bounds = co_await _guard(_services.window.getBounds());
+  co_await _guard(_services.window.setPosition(centredPosition(displays, primary, pointer, bounds.size()), false));
 }
 
 QCoro::Task<> WindowController::_showActivated() {

@@ -35,7 +35,7 @@ struct DesktopServices {
 // hide and toggle, the tray icon's events and the global hotkey.
 class WindowController final : public WindowListener, public TrayListener, public HotKeyListener {
  public:
-  static constexpr Size windowSize{440, 540};
+  static constexpr QSizeF windowSize{440, 540};
   static inline const QString trayIconRelativePath = QStringLiteral("../share/orvanta/tray_icon.ico");
   static inline const QString trayToolTip = QStringLiteral("Orvanta — calculadora de cambio");
 
@@ -60,8 +60,8 @@ class WindowController final : public WindowListener, public TrayListener, publi
 
   // Where the window's top-left corner goes: the middle of the work area of
   // the display under the pointer, else of the primary display.
-  static Point centredPosition(const std::vector<Display>& displays, const Display& primary, Point pointer,
-                               Size window);
+  static QPointF centredPosition(const std::vector<Display>& displays, const Display& primary, QPointF pointer,
+                                 QSizeF window);
 
   QCoro::Task<> show();
   QCoro::Task<> hide();

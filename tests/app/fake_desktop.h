@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,15 @@
 #include "platform/desktop/screen_service.h"
 #include "platform/desktop/tray_service.h"
 #include "platform/desktop/window_service.h"
+
+// Failures that say where, rather than dump bytes.
+inline void PrintTo(const QPointF& p, std::ostream* os) { *os << '(' << p.x() << ", " << p.y() << ')'; }
+inline void PrintTo(const QSizeF& s, std::ostream* os) { *os << s.width() << " x " << s.height(); }
+inline void PrintTo(const QRectF& r, std::ostream* os) {
+  PrintTo(r.topLeft(), os);
+  *os << ' ';
+  PrintTo(r.size(), os);
+}
 
 namespace orvanta::fakes {
 
@@ -68,10 +78,10 @@ class FakeWindowService final : public WindowService {
   explicit FakeWindowService(Journal& journal) : _journal(journal) {}
 
   std::vector<WindowListener*> listeners;
-  Rect bounds{Point{0, 0}, Size{800, 600}};
+  QRectF bounds{QPointF(0, 0), QSizeF(800, 600)};
   bool fullScreen = false, maximized = false, minimized = false;
   bool resizable = true, skipTaskbar = false, shown = false, focused = false, destroyed = false;
-  Size minimumSize, maximumSize;
+  QSizeF minimumSize, maximumSize;
   QByteArray activationToken;
   Gate showGate;
 
@@ -106,15 +116,15 @@ class FakeWindowService final : public WindowService {
     minimized = false;
     co_return;
   }
-  QCoro::Task<Rect> getBounds() override { co_return bounds; }
-  QCoro::Task<> setSize(Size size) override {
+  QCoro::Task<QRectF> getBounds() override { co_return bounds; }
+  QCoro::Task<> setSize(QSizeF size) override {
     _journal.record("window.setSize");
-    bounds.size = size;
+    bounds.setSize(size);
     co_return;
   }
-  QCoro::Task<> setPosition(Point position, bool animate) override {
+  QCoro::Task<> setPosition(QPointF position, bool animate) override {
     _journal.record(animate ? "window.setPosition(animated)" : "window.setPosition");
-    bounds.origin = position;
+    bounds.moveTopLeft(position);
     co_return;
   }
   QCoro::Task<> setResizable(bool value) override {
@@ -122,12 +132,12 @@ class FakeWindowService final : public WindowService {
     resizable = value;
     co_return;
   }
-  QCoro::Task<> setMinimumSize(Size size) override {
+  QCoro::Task<> setMinimumSize(QSizeF size) override {
     _journal.record("window.setMinimumSize");
     minimumSize = size;
     co_return;
   }
-  QCoro::Task<> setMaximumSize(Size size) override {
+  QCoro::Task<> setMaximumSize(QSizeF size) override {
     _journal.record("window.setMaximumSize");
     maximumSize = size;
     co_return;
@@ -171,14 +181,14 @@ class FakeWindowService final : public WindowService {
 
 class FakeScreenService final : public ScreenService {
  public:
-  Display primary{Size{1920, 1080}, Point{0, 0}, Size{1920, 1040}};
+  Display primary{QSizeF(1920, 1080), QPointF(0, 0), QSizeF(1920, 1040)};
   std::vector<Display> displays{primary};
-  Point pointer{100, 100};
+  QPointF pointer{100, 100};
 
   QCoro::Task<Display> getPrimaryDisplay() override { co_return primary; }
   // A copy: QCoro moves out of whatever co_return names, members included.
   QCoro::Task<std::vector<Display>> getAllDisplays() override { co_return std::vector<Display>(displays); }
-  QCoro::Task<Point> getCursorScreenPoint() override { co_return pointer; }
+  QCoro::Task<QPointF> getCursorScreenPoint() override { co_return pointer; }
 };
 
 class FakeTrayService final : public TrayService {

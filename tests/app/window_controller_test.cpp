@@ -79,9 +79,9 @@ TEST_F(ControllerTest, StartUpShowsTheFixedFormCentredAndFocusedWithoutSummoning
   finish(WindowController::initialize(services()));
   auto& controller = WindowController::instance();
 
-  EXPECT_EQ(window.bounds, (Rect{Point{740, 250}, Size{440, 540}}));
-  EXPECT_EQ(window.minimumSize, (Size{440, 540}));
-  EXPECT_EQ(window.maximumSize, (Size{440, 540}));
+  EXPECT_EQ(window.bounds, QRectF(740, 250, 440, 540));
+  EXPECT_EQ(window.minimumSize, QSizeF(440, 540));
+  EXPECT_EQ(window.maximumSize, QSizeF(440, 540));
   EXPECT_FALSE(window.resizable);
   EXPECT_TRUE(window.skipTaskbar);
   EXPECT_TRUE(window.shown);
@@ -247,7 +247,7 @@ TEST_F(ControllerTest, HideOnAHiddenWindowKeepsTheFlags) {
 }
 
 TEST_F(ControllerTest, ShowWhileVisibleRecentresOnThePointersDisplayAndFocuses) {
-  screen.displays = {screen.primary, Display{Size{1280, 1024}, Point{1920, 0}, Size{1280, 1000}}};
+  screen.displays = {screen.primary, Display{QSizeF(1280, 1024), QPointF(1920, 0), QSizeF(1280, 1000)}};
   WindowController& controller = start();
   finish(controller.show());
   window.focused = false;
@@ -255,7 +255,7 @@ TEST_F(ControllerTest, ShowWhileVisibleRecentresOnThePointersDisplayAndFocuses) 
 
   finish(controller.show());
 
-  EXPECT_EQ(window.bounds.origin, (Point{1920 + 640 - 220, 500 - 270}));
+  EXPECT_EQ(window.bounds.topLeft(), QPointF(1920 + 640 - 220, 500 - 270));
   EXPECT_TRUE(window.shown);
   EXPECT_TRUE(window.focused);
 }
@@ -351,20 +351,20 @@ struct CentreCase {
   const char* name;
   std::vector<Display> displays;
   Display primary;
-  Point pointer;
-  Point expected;
+  QPointF pointer;
+  QPointF expected;
 };
 
 class CentringTest : public ::testing::TestWithParam<CentreCase> {};
 
 TEST_P(CentringTest, PlacesTheTopLeftCorner) {
   const CentreCase& c = GetParam();
-  EXPECT_EQ(WindowController::centredPosition(c.displays, c.primary, c.pointer, Size{440, 540}), c.expected);
+  EXPECT_EQ(WindowController::centredPosition(c.displays, c.primary, c.pointer, QSizeF(440, 540)), c.expected);
 }
 
-const Display laptop{Size{1920, 1080}, Point{0, 0}, Size{1920, 1040}};
-const Display rightMonitor{Size{2560, 1440}, Point{1920, 0}, Size{2560, 1440}};
-const Display leftMonitorWithTopPanel{Size{1280, 1024}, Point{-1280, 28}, Size{1280, 996}};
+const Display laptop{QSizeF(1920, 1080), QPointF(0, 0), QSizeF(1920, 1040)};
+const Display rightMonitor{QSizeF(2560, 1440), QPointF(1920, 0), QSizeF(2560, 1440)};
+const Display leftMonitorWithTopPanel{QSizeF(1280, 1024), QPointF(-1280, 28), QSizeF(1280, 996)};
 
 INSTANTIATE_TEST_SUITE_P(
     Controller, CentringTest,
@@ -389,16 +389,16 @@ INSTANTIATE_TEST_SUITE_P(
         CentreCase{"taskbar_strip_counts_for_its_display", {rightMonitor, laptop}, rightMonitor, {100, 1060},
                    {740, 250}},
         CentreCase{"missing_work_area_uses_full_size_at_origin",
-                   {Display{Size{1024, 768}, std::nullopt, std::nullopt}},
-                   Display{Size{1024, 768}, std::nullopt, std::nullopt},
+                   {Display{QSizeF(1024, 768), std::nullopt, std::nullopt}},
+                   Display{QSizeF(1024, 768), std::nullopt, std::nullopt},
                    {10, 10},
                    {292, 114}},
         CentreCase{"missing_work_size_uses_full_size",
-                   {Display{Size{1024, 768}, Point{0, 30}, std::nullopt}},
-                   Display{Size{1024, 768}, Point{0, 30}, std::nullopt},
+                   {Display{QSizeF(1024, 768), QPointF(0, 30), std::nullopt}},
+                   Display{QSizeF(1024, 768), QPointF(0, 30), std::nullopt},
                    {10, 40},
                    {292, 144}},
-        CentreCase{"odd_work_area_keeps_half_pixels", {Display{Size{1001, 801}, Point{0, 0}, Size{1001, 801}}},
+        CentreCase{"odd_work_area_keeps_half_pixels", {Display{QSizeF(1001, 801), QPointF(0, 0), QSizeF(1001, 801)}},
                    laptop, {1, 1}, {280.5, 130.5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -630,7 +630,7 @@ TEST_F(ControllerTest, AStartAtLoginSetsEverythingUpButShowsOnlyOnTheFirstSummon
   EXPECT_FALSE(journal.contains("window.focus"));
   EXPECT_FALSE(controller.visible());
   EXPECT_TRUE(window.skipTaskbar);
-  EXPECT_EQ(window.maximumSize, (Size{440, 540}));
+  EXPECT_EQ(window.maximumSize, QSizeF(440, 540));
   EXPECT_FALSE(tray.menu.empty()) << "with nothing shown, the icon does not wait";
   EXPECT_LT(journal.indexOf("tray.setContextMenu"), journal.indexOf("hotKey.register"));
   ASSERT_EQ(hotKey.registered.size(), 1u);

@@ -24,6 +24,8 @@ TEST(BodyDecoder, KnowsTheCodingsItDecodes) {
   const std::vector<std::pair<std::optional<std::string_view>, std::optional<C>>> rows{
       {std::nullopt, C::identity}, {"", C::identity},     {"identity", C::identity}, {" GZIP ", C::gzip},
       {"x-gzip", C::gzip},         {"br", std::nullopt}, {"deflate", std::nullopt}, {"gzip, gzip", std::nullopt},
+      {"\tX-GZip\t", C::gzip},     {"Identity", C::identity}, {"  ", C::identity}, {"gzi", std::nullopt},
+      {"gzip2", std::nullopt},     {"g zip", std::nullopt},
   };
   for (const auto& [name, coding] : rows) {
     SCOPED_TRACE(std::string(name.value_or("(none)")));

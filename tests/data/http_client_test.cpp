@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "async_test_support.h"
 #include "gzip.h"
@@ -46,6 +49,49 @@ TEST(AppHttpClient, YieldsTheWholeResponseAndAsksForJsonOnly) {
   EXPECT_EQ(request.header("Accept"), "application/json");
   EXPECT_EQ(request.header("Content-Length").value_or("0"), "0");
 }
+
+struct HeaderCase {
+  const char* name;
+  std::vector<std::pair<QByteArray, QByteArray>> sent;
+  // The one header of the response under test, by its lower-case name.
+  std::string key;
+  std::string value;
+
+  friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ResponseHeaders : public ::testing::TestWithParam<HeaderCase> {};
+
+// Names lower-cased, values without the white space around them.
+TEST_P(ResponseHeaders, AreNamedInLowerCaseWithTheirValuesTrimmed) {
+  const auto& c = GetParam();
+  Loopback net;
+  FixtureRoute route = FixtureRoute::json("[1]");
+  for (const auto& header : c.sent) route.headers.push_back(header);
+  net.trusted.setRoute("/rates", route);
+  auto client = makeClient();
+
+  auto out = runTask(client->get(net.trusted.baseUrl() + "/rates"), bound);
+  ASSERT_TRUE(out->done);
+  ASSERT_FALSE(out->failure);
+  const auto& headers = out->get().headers;
+  ASSERT_TRUE(headers.contains(c.key));
+  EXPECT_EQ(headers.at(c.key), c.value);
+  EXPECT_TRUE(std::all_of(headers.begin(), headers.end(), [](const auto& header) {
+    return std::none_of(header.first.begin(), header.first.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Received, ResponseHeaders,
+    ::testing::Values(HeaderCase{"MixedCaseName", {{"X-MiXeD-CaSe", "v"}}, "x-mixed-case", "v"},
+                      HeaderCase{"UpperCaseName", {{"X-RATE", "36.5"}}, "x-rate", "36.5"},
+                      HeaderCase{"TrailingSpaceAndTab", {{"X-Rate", "36.5 \t "}}, "x-rate", "36.5"},
+                      HeaderCase{"LeadingSpace", {{"X-Rate", "   36.5"}}, "x-rate", "36.5"},
+                      HeaderCase{"InnerSpaceKept", {{"X-Rate", "36 . 5  "}}, "x-rate", "36 . 5"},
+                      HeaderCase{"RepeatedInMixedCase", {{"X-Twice", "a "}, {"x-TWICE", " b"}}, "x-twice", "a, b"},
+                      HeaderCase{"NonAsciiValueKept", {{"X-Name", "D\xC3\xB3lar"}}, "x-name", "D\xC3\xB3lar"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Named, not numbered: the client looks the name up itself first.
 TEST(AppHttpClient, ReachesAHostByName) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <locale>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -50,6 +52,7 @@ TEST_P(NumberReading, GivesANumberOrNothing) {
     EXPECT_TRUE(std::isnan(mon->mid));
   } else {
     EXPECT_EQ(mon->mid, *c.number);
+    EXPECT_EQ(std::signbit(mon->mid), std::signbit(*c.number));
   }
 }
 
@@ -64,7 +67,20 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"NumberOverflowIsInfinity", "1e400", inf},
         NumberCase{"NegativeNumberOverflow", "-1E+400", -inf},
         NumberCase{"LongIntegerOverflow", std::string(400, '9'), inf},
-        NumberCase{"NumberUnderflowIsZero", "1e-400", 0.0}, NumberCase{"String", R"("39.10")", 39.1},
+        NumberCase{"NumberUnderflowIsZero", "1e-400", 0.0},
+        NumberCase{"NegativeUnderflowIsZero", "-1e-400", -0.0},
+        NumberCase{"SubnormalIsKept", "4e-320", 4e-320},
+        NumberCase{"LargestDouble", "1.7976931348623157e308", 1.7976931348623157e308},
+        NumberCase{"JustAboveLargestRoundsToInfinity", "1.7976931348623159e308", inf},
+        NumberCase{"BelowHalfTheSmallestSubnormalIsZero", "2.4703282292062327e-324", 0.0},
+        // Which side of the range is not the exponent's sign alone.
+        NumberCase{"OverflowWithNegativeExponent", "1" + std::string(500, '0') + "e-100", inf},
+        NumberCase{"UnderflowWithoutExponent", "0." + std::string(400, '0') + "1", 0.0},
+        NumberCase{"HugeExponent", "1e99999999999999999999", inf},
+        NumberCase{"HugeNegativeExponent", "1e-99999999999999999999", 0.0},
+        NumberCase{"StringUnderflowIsZero", R"("-1e-400")", -0.0},
+        NumberCase{"StringOverflowWithNegativeExponent", R"(")" + std::string(400, '9') + R"(e-10")", inf},
+        NumberCase{"String", R"("39.10")", 39.1},
         NumberCase{"SignedString", R"("+1.5")", 1.5}, NumberCase{"NegativeString", R"("-0.25")", -0.25},
         NumberCase{"SpacesAround", R"(" \t36.5 \n")", 36.5}, NumberCase{"Exponent", R"("3.65e1")", 36.5},
         NumberCase{"UpperExponentSigned", R"("365E-1")", 36.5}, NumberCase{"TrailingPoint", R"("36.")", 36.0},
@@ -90,6 +106,29 @@ TEST(NumberReading, TextAloneFollowsTheSameRule) {
   EXPECT_EQ(readNumberText("-Infinity"), -inf);
   EXPECT_EQ(readNumberText("36,5"), std::nullopt);
   EXPECT_EQ(readNumberText(""), std::nullopt);
+}
+
+// Qt sets the process locale from the environment; a comma there must not
+// change how a point in a body reads. The C locale is switched only where
+// this machine has a comma locale; the C++ one always is.
+TEST(NumberReading, ACommaDecimalLocaleChangesNothing) {
+  struct Commas : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Commas));
+  const std::string previousC = std::setlocale(LC_NUMERIC, nullptr);
+  for (const char* name : {"es_VE.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8"}) {
+    if (std::setlocale(LC_NUMERIC, name)) break;
+  }
+  EXPECT_EQ(readNumberText("36.5"), 36.5);
+  EXPECT_EQ(readNumberText("36,5"), std::nullopt);
+  EXPECT_EQ(readNumberText("1e400"), inf);
+  EXPECT_EQ(readParaleloRate(R"({"promedio":36.25})"), table({{"MON", flat(36.25)}}));
+  EXPECT_EQ(readParaleloRate(R"({"promedio":"0.5e-3"})"), table({{"MON", flat(0.0005)}}));
+  std::setlocale(LC_NUMERIC, previousC.c_str());
+  std::locale::global(previous);
 }
 
 // --- bodies that are not JSON ----------------------------------------------

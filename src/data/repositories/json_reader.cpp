@@ -1,10 +1,9 @@
 #include "data/repositories/json_reader.h"
 
+#include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
-#include <locale.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -223,7 +222,7 @@ class Reader {
     }
     const std::string_view token = _s.substr(start, _i - start);
     if (integer && integerInto(token, into)) return true;
-    into = decimal(token);
+    into = decimalValue(token);
     return true;
   }
 
@@ -249,20 +248,45 @@ class Reader {
     return true;
   }
 
-  // strtod in the C locale: Qt sets the process locale from the
-  // environment. Out of range it gives ±HUGE_VAL (infinity) or a value
-  // at or near 0, which is what we want.
-  static double decimal(std::string_view token) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    return strtod_l(std::string(token).c_str(), nullptr, cLocale);
-  }
-
   std::string_view _s;
   std::size_t _i = 0;
   std::vector<json*> _open;
 };
 
+// Whether a literal too large or too small for a double is the former:
+// whether its leading digit, moved by its exponent, stands at 10^0 or
+// above. Its digits alone cannot tell: "0.<400 zeros>1" is below the range
+// without an exponent, "1<500 zeros>e-100" above it with a negative one.
+bool isAboveOne(std::string_view literal) {
+  const std::size_t e = std::min(literal.find_first_of("eE"), literal.size());
+  const std::string_view mantissa = literal.substr(0, e);
+  std::int64_t exponent = 0;
+  if (e < literal.size()) {
+    std::string_view text = literal.substr(e + 1);
+    if (text.front() == '+') text.remove_prefix(1);
+    if (std::from_chars(text.data(), text.data() + text.size(), exponent).ec != std::errc{})
+      return text.front() != '-';
+  }
+  const std::size_t lead = mantissa.find_first_of("123456789");
+  if (lead == std::string_view::npos) return false;
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const auto power = lead < point ? std::int64_t(point - lead - 1) : -std::int64_t(lead - point);
+  // A body is far shorter than 2^40 digits, so no sum below overflows.
+  constexpr std::int64_t far = std::int64_t(1) << 40;
+  return power + std::clamp(exponent, -far, far) >= 0;
+}
+
 }  // namespace
+
+double decimalValue(std::string_view literal) {
+  if (!literal.empty() && literal.front() == '+') literal.remove_prefix(1);
+  double value = 0;
+  if (std::from_chars(literal.data(), literal.data() + literal.size(), value).ec == std::errc::result_out_of_range) {
+    const double magnitude = isAboveOne(literal) ? std::numeric_limits<double>::infinity() : 0.0;
+    return literal.front() == '-' ? -magnitude : magnitude;
+  }
+  return value;
+}
 
 std::optional<json> readJson(std::string_view text) { return Reader(text).document(); }
 

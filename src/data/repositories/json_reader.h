@@ -23,4 +23,11 @@ namespace orvanta {
 // 64 bits keep their integer type; repeated keys keep the last value.
 std::optional<nlohmann::json> readJson(std::string_view text);
 
+// The double nearest `literal`, which the caller has already checked to be
+// a decimal number: an optional sign, digits with an optional point, an
+// optional exponent. The same whatever the process locale (Qt sets it from
+// the environment, where the decimal separator may be a comma). Beyond the
+// double range it is ±infinity, below it ±0, as strtod would give.
+double decimalValue(std::string_view literal);
+
 }  // namespace orvanta

@@ -1,9 +1,6 @@
 #include "data/repositories/rate_reading.h"
 
-#include <clocale>
-#include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <string>
 
 #include "data/repositories/json_reader.h"
@@ -38,13 +35,6 @@ bool isDecimalLiteral(std::string_view s) {
   return i == s.size();
 }
 
-// strtod in the C locale: Qt sets the process locale from the
-// environment, where the decimal separator may well be a comma.
-double parseValidatedDecimal(const std::string& s) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return strtod_l(s.c_str(), nullptr, cLocale);
-}
-
 const json* member(const json& object, const char* key) {
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
@@ -76,7 +66,7 @@ std::optional<double> readNumberText(std::string_view text) {
   if (unsigned_ == "Infinity")
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   if (!isDecimalLiteral(text)) return std::nullopt;
-  return parseValidatedDecimal(std::string(text));
+  return decimalValue(text);
 }
 
 RateTable readOfficialRates(std::string_view body) {

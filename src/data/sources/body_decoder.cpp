@@ -11,17 +11,6 @@ namespace {
 
 constexpr qsizetype firstChunk = 16 * 1024;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y);
-         });
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -41,9 +30,10 @@ struct BodyDecoder::Inflater {
 
 std::optional<BodyDecoder::Coding> BodyDecoder::codingNamed(std::optional<std::string_view> contentEncoding) {
   if (!contentEncoding) return Coding::identity;
-  const auto name = trimmed(*contentEncoding);
-  if (name.empty() || equalsIgnoringCase(name, "identity")) return Coding::identity;
-  if (equalsIgnoringCase(name, "gzip") || equalsIgnoringCase(name, "x-gzip")) return Coding::gzip;
+  const QByteArrayView name = QByteArrayView(*contentEncoding).trimmed();
+  const auto is = [&name](QByteArrayView coding) { return name.compare(coding, Qt::CaseInsensitive) == 0; };
+  if (name.isEmpty() || is("identity")) return Coding::identity;
+  if (is("gzip") || is("x-gzip")) return Coding::gzip;
   return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "data/sources/body_text.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
 
@@ -13,17 +15,7 @@ bool isTokenChar(char c) {
   return specials.find(c) != std::string_view::npos;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
+std::string lowered(std::string_view s) { return QByteArrayView(s).toByteArray().toLower().toStdString(); }
 
 class Scanner {
  public:
@@ -114,21 +106,14 @@ constexpr std::array<CharsetName, 21> charsetNames{{
 }};
 
 std::optional<QString> decodeUtf8(QByteArrayView bytes) {
-  QString out;
-  out.reserve(bytes.size());
-  std::string_view rest(bytes.data(), std::size_t(bytes.size()));
-  while (!rest.empty()) {
-    const auto sequence = utf8SequenceAt(rest);
-    if (!sequence) return std::nullopt;
-    if (sequence->codePoint >= 0x10000) {
-      out.append(QChar(QChar::highSurrogate(sequence->codePoint)));
-      out.append(QChar(QChar::lowSurrogate(sequence->codePoint)));
-    } else {
-      out.append(QChar(static_cast<char16_t>(sequence->codePoint)));
-    }
-    rest.remove_prefix(std::size_t(sequence->length));
-  }
-  return out;
+  // Stateless: a sequence cut short at the end is an error rather than
+  // bytes held back for more. ConvertInitialBom: a leading byte order mark
+  // stays a character, as it is anywhere else.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -191,7 +176,7 @@ std::optional<MediaType> parseMediaType(std::string_view value) {
 
 std::optional<Charset> charsetNamed(std::string_view name) {
   for (const auto& entry : charsetNames) {
-    if (equalsIgnoringCase(entry.name, name)) return entry.charset;
+    if (QByteArrayView(entry.name).compare(name, Qt::CaseInsensitive) == 0) return entry.charset;
   }
   return std::nullopt;
 }
@@ -228,14 +213,10 @@ std::optional<QByteArray> utf8Strict(const QByteArray& bytes, Charset charset) {
   switch (charset) {
     case Charset::usAscii:
       return std::nullopt;
-    case Charset::utf8: {
-      for (auto rest = all.substr(std::size_t(firstHigh - all.begin())); !rest.empty();) {
-        const auto sequence = utf8SequenceAt(rest);
-        if (!sequence) return std::nullopt;
-        rest.remove_prefix(std::size_t(sequence->length));
-      }
+    case Charset::utf8:
+      // Checked in place: decoding would build a QString only to drop it.
+      if (!QByteArrayView(all.substr(std::size_t(firstHigh - all.begin()))).isValidUtf8()) return std::nullopt;
       return bytes;
-    }
     case Charset::latin1: {
       QByteArray out;
       out.reserve(bytes.size() * 2);

@@ -1,19 +1,18 @@
 #include "data/sources/http_client.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
-#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QScopedPointer>
 #include <QThreadPool>
 #include <QTimer>
 
-#include <algorithm>
-#include <coroutine>
 #include <optional>
 #include <utility>
 
@@ -24,27 +23,14 @@ namespace orvanta {
 
 namespace {
 
-std::string lowerAscii(QByteArrayView name) {
-  std::string out(name.begin(), name.end());
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return out;
-}
-
-std::string trimTrailingSpace(QByteArrayView value) {
-  std::string out(value.begin(), value.end());
-  while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r' || out.back() == '\n'))
-    out.pop_back();
-  return out;
-}
-
 // Qt has already merged a repeated header into one value; names that
 // differ only in case are merged here.
 std::map<std::string, std::string> headersOf(const QNetworkReply& reply) {
   std::map<std::string, std::string> headers;
   for (const auto& [name, value] : reply.rawHeaderPairs()) {
-    auto [it, inserted] = headers.try_emplace(lowerAscii(name), trimTrailingSpace(value));
-    if (!inserted) it->second += "," + trimTrailingSpace(value);
+    const std::string trimmed = value.trimmed().toStdString();
+    auto [it, inserted] = headers.try_emplace(name.toLower().toStdString(), trimmed);
+    if (!inserted) it->second += "," + trimmed;
   }
   return headers;
 }
@@ -78,59 +64,15 @@ bool isClientLevel(QNetworkReply::NetworkError error) {
   }
 }
 
-// Resumes the coroutine awaiting it on the first open(), in the thread
-// that calls open().
-class Gate {
- public:
-  void open() {
-    if (std::exchange(_open, true)) return;
-    if (auto awaiting = std::exchange(_awaiting, {})) awaiting.resume();
-  }
-
-  // Awaited by reference: the coroutine's promise may copy what it awaits.
-  struct Awaiter {
-    Gate& gate;
-    bool await_ready() const { return gate._open; }
-    void await_suspend(std::coroutine_handle<> awaiting) const { gate._awaiting = awaiting; }
-    void await_resume() const {}
-  };
-  Awaiter opened() { return Awaiter{*this}; }
-
- private:
-  bool _open = false;
-  std::coroutine_handle<> _awaiting;
-};
-
-// Opens the gate from the main thread's event loop, if it still exists.
-void openLater(const std::weak_ptr<Gate>& gate) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [gate] {
-        if (auto open = gate.lock()) open->open();
-      },
-      Qt::QueuedConnection);
-}
-
-// Host names are looked up here, each on a thread that then waits for the
-// next lookup however long that takes. Qt's sockets would look them up on
-// a pool thread that ends 30 s after its last lookup, one thread per name
-// looked up at once, and every ending wakes the program, hidden or not.
-// What is found goes into Qt's host cache, where the connection's own
-// lookup finds it moments later.
-QThreadPool& lookupThreads() {
-  static QThreadPool* const pool = [] {
-    auto* threads = new QThreadPool;
-    threads->setExpiryTimeout(-1);
-    threads->setMaxThreadCount(4);
-    return threads;
-  }();
-  return *pool;
-}
-
-void lookUpInBackground(const QString& host, const std::weak_ptr<Gate>& done) {
-  lookupThreads().start([host, done] {
+// Finished once the host is in Qt's cache, or the lookup failed.
+std::shared_ptr<QPromise<void>> lookUpInBackground(QThreadPool& lookups, const QString& host) {
+  auto done = std::make_shared<QPromise<void>>();
+  done->start();
+  lookups.start([host, done] {
     QHostInfo::fromName(host);
-    openLater(done);
+    done->finish();
   });
+  return done;
 }
 
 // What Qt shares connections by: scheme, host and port.
@@ -242,7 +184,10 @@ QByteArray AppHttpResponse::utf8Text() const {
 }
 
 AppHttpClient::AppHttpClient(std::unique_ptr<QNetworkAccessManager> inner, std::chrono::milliseconds timeout)
-    : _manager(std::move(inner)), _timeout(timeout) {}
+    : _manager(std::move(inner)), _lookups(std::make_unique<QThreadPool>()), _timeout(timeout) {
+  _lookups->setExpiryTimeout(-1);
+  _lookups->setMaxThreadCount(4);
+}
 
 AppHttpClient::~AppHttpClient() {
   // Exchanges still awaiting must end before their replies go with the
@@ -263,138 +208,185 @@ void AppHttpClient::close() {
   _manager->clearConnectionCache();
 }
 
-QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
-  // Nothing of `this` is touched after the first suspension: the client
-  // may be gone by the time the exchange ends. Its manager is used only
-  // while the client is open, and closing comes first when it goes.
-  auto state = _state;
-  if (state->closed) throw ClientFailure("client is closed", url);
-  QNetworkAccessManager& manager = *_manager;
+namespace {
 
-  // One timer over the whole exchange, every redirect and a request sent
-  // again included: Qt's transfer time-out restarts on every byte, so a
-  // slow trickle would never end.
-  bool timedOut = false;
-  QPointer<QNetworkReply> current;
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer, &QTimer::timeout, [&timedOut, &current] {
-    timedOut = true;
-    // Queued: aborting resumes this coroutine, which owns the timer.
-    if (current) QMetaObject::invokeMethod(current.data(), &QNetworkReply::abort, Qt::QueuedConnection);
-  });
-  timer.start(_timeout);
-  const auto endIfStopped = [&] {
+QNetworkRequest requestFor(const QUrl& target) {
+  QNetworkRequest request{target};
+  request.setRawHeader("Accept", "application/json");
+  // Named by us, so that Qt leaves the decoding to us: its own lets a
+  // broken gzip stream through as a short body.
+  request.setRawHeader("Accept-Encoding", "gzip");
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  // HTTP/1.1 only. While Qt negotiates HTTP/2 it holds every other request
+  // to the host behind the first connection, and fails them all with it
+  // when that one is reset: one broken source would take its sibling down.
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  // Qt would keep an idle connection for two minutes and wake to close it
+  // then, or to hear the server close it first.
+  request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
+                       AppHttpClient::idleConnectionSeconds);
+  return request;
+}
+
+}  // namespace
+
+// One get, from its first request to its response: the time-out over all
+// of it, the reply in flight and its body. Lives in the coroutine frame of
+// get(), and holds nothing of the client but what is shared with it or
+// used only while the client is open.
+class AppHttpClient::Exchange {
+ public:
+  Exchange(std::shared_ptr<State> state, QNetworkAccessManager& manager, QThreadPool& lookups, QString url,
+           std::chrono::milliseconds timeout)
+      : _state(std::move(state)), _manager(manager), _lookups(lookups), _url(std::move(url)) {
+    // One timer over the whole exchange, every redirect and a request sent
+    // again included: Qt's transfer time-out restarts on every byte, so a
+    // slow trickle would never end.
+    _timer.setSingleShot(true);
+    _timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&_timer, &QTimer::timeout, [this] {
+      _timedOut = true;
+      // Queued: aborting resumes the coroutine, which owns the timer.
+      if (_current) QMetaObject::invokeMethod(_current.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    _timer.start(timeout);
+  }
+
+  // Waits until `host` is in Qt's host cache, if it is a name.
+  QCoro::Task<> lookUp(const QString& host) {
+    if (!QHostAddress(host).isNull()) co_return;
+    // The time-out finishes the lookup's promise as well, so that a
+    // resolver that hangs holds the exchange no longer than any other
+    // fault; whichever finishes second does nothing.
+    const auto lookedUp = lookUpInBackground(_lookups, host);
+    const auto giveUp = QObject::connect(&_timer, &QTimer::timeout, [lookedUp] { lookedUp->finish(); });
+    co_await lookedUp->future();
+    QObject::disconnect(giveUp);
+    endIfStopped();
+  }
+
+  // Sends the request and takes its reply in full. A request that Qt
+  // failed along with another exchange to the same origin, before any of
+  // it went out, is sent once more.
+  QCoro::Task<> send(const QNetworkRequest& request, const QString& origin) {
+    const bool failedWithAnother = co_await sendOnce(request, origin);
+    if (failedWithAnother) co_await sendOnce(request, origin);
+  }
+
+  // Where the reply sends us, if it is a redirect: by the same rules as
+  // Qt's own following, with nothing less safe than https allowed after
+  // https. `redirects` is how many were followed before it.
+  std::optional<QUrl> redirectTarget(const QUrl& from, int redirects) const {
+    if (_reply->error() != QNetworkReply::NoError || !isRedirect(*_reply)) return std::nullopt;
+    const QByteArray location = _reply->rawHeader("Location");
+    QUrl next = QUrl::fromEncoded(location);
+    if (location.isEmpty() || !next.isValid()) throw ClientFailure("redirect without a valid Location", _url);
+    if (redirects == maxRedirects) throw ClientFailure("too many redirects", _url);
+    next = from.resolved(next);
+    if (next.scheme() != QLatin1String("https") && next.scheme() != QLatin1String("http"))
+      throw ClientFailure("redirect to an unknown protocol", _url);
+    if (from.scheme() == QLatin1String("https") && next.scheme() == QLatin1String("http"))
+      throw ClientFailure("insecure redirect", _url);
+    return next;
+  }
+
+  // The last reply as the response, or the failure it ended in.
+  AppHttpResponse response() {
+    _timer.stop();
+    const auto error = _reply->error();
+    if (auto fault = _body->fault()) throw FormatFailure(*fault, _url);
+
+    const QVariant status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::NoError || (isHttpErrorStatus(error) && status.isValid())) {
+      AppHttpResponse response;
+      response.statusCode = status.toInt();
+      response.headers = headersOf(*_reply);
+      auto bytes = _body->finish();
+      if (!bytes) throw FormatFailure(_body->fault().value_or("body is not valid in its content coding"), _url);
+      response.body = *std::move(bytes);
+      response.url = _url;
+      return response;
+    }
+    const std::string message = _reply->errorString().toStdString();
+    if (error == QNetworkReply::SslHandshakeFailedError) throw TlsFailure(message, _url, error);
+    if (isClientLevel(error)) throw ClientFailure(message, _url);
+    throw NetworkServiceFailure(message, _url, error);
+  }
+
+ private:
+  // Whether Qt failed the request along with another exchange to the same
+  // origin before any of it went out.
+  QCoro::Task<bool> sendOnce(const QNetworkRequest& request, const QString& origin) {
+    _reply.reset(_manager.get(request));
+    _current = _reply.get();
+    _state->inFlight.emplace_back(_reply.get());
+    _body.emplace(*_reply, bodyLimit);
+    const quint64 breaksBefore = _state->breaks[origin];
+    // Whether any of the request reached the server; Qt tells the headers
+    // of the answer as well, which only follow it.
+    bool sent = false;
+    const auto onSent = [&sent] { sent = true; };
+    QNetworkReply* reply = _reply.get();
+    const QMetaObject::Connection watches[] = {
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, onSent),
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onSent),
+        // Counted as the failure arrives: Qt reports the broken exchange
+        // before the requests it failed along with it.
+        QObject::connect(reply, &QNetworkReply::errorOccurred, reply,
+                         [&sent, state = _state, origin](QNetworkReply::NetworkError error) {
+                           if (sent && !isHttpErrorStatus(error)) ++state->breaks[origin];
+                         }),
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { _body->readAvailable(); }),
+    };
+    reply->setReadBufferSize(64 * 1024);
+
+    co_await qCoro(reply).waitForFinished();
+    for (const auto& watch : watches) QObject::disconnect(watch);
+    std::erase_if(_state->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply; });
+    endIfStopped();
+
+    const auto error = reply->error();
+    const bool failedUnsent = !sent && error != QNetworkReply::NoError && !isHttpErrorStatus(error);
+    co_return failedUnsent && _state->breaks[origin] > breaksBefore;
+  }
+
+  void endIfStopped() const {
     // Closing marks the state before it aborts anything.
-    if (state->closed) throw ClientFailure("client is closed", url);
-    if (timedOut) throw TimeoutFailure("no complete response in time", url);
-  };
+    if (_state->closed) throw ClientFailure("client is closed", _url);
+    if (_timedOut) throw TimeoutFailure("no complete response in time", _url);
+  }
 
-  std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
-  std::optional<BodyReader> body;
-  QUrl target(url);
+  std::shared_ptr<State> _state;
+  QNetworkAccessManager& _manager;
+  QThreadPool& _lookups;
+  QString _url;
+  QTimer _timer;
+  bool _timedOut = false;
+  QPointer<QNetworkReply> _current;
+  std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> _reply;
+  std::optional<BodyReader> _body;
+};
+
+QCoro::Task<AppHttpResponse> AppHttpClient::get(QString url) {
+  if (_state->closed) throw ClientFailure("client is closed", url);
+  // Nothing of `this` is touched after the first suspension: the client
+  // may be gone by the time the exchange ends. Its manager and lookup
+  // threads are used only while the client is open, and closing comes
+  // first when it goes.
+  Exchange exchange(_state, *_manager, *_lookups, url, _timeout);
   // Redirects are followed here, each hop a request of its own: Qt's own
   // following starts the new hop while the old hop's worker on the HTTP
   // thread may still be listening, and that worker then sends the old
   // request once more.
+  QUrl target(url);
   for (int redirects = 0;; ++redirects) {
-    QNetworkRequest request{target};
-    request.setRawHeader("Accept", "application/json");
-    // Named by us, so that Qt leaves the decoding to us: its own lets a
-    // broken gzip stream through as a short body.
-    request.setRawHeader("Accept-Encoding", "gzip");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // HTTP/1.1 only. While Qt negotiates HTTP/2 it holds every other request
-    // to the host behind the first connection, and fails them all with it
-    // when that one is reset: one broken source would take its sibling down.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // Qt would keep an idle connection for two minutes and wake to close it
-    // then, or to hear the server close it first.
-    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, idleConnectionSeconds);
-
-    // The time-out opens the gate as well, so that a resolver that hangs
-    // holds the exchange no longer than any other fault.
-    const QString host = target.host();
-    if (QHostAddress(host).isNull()) {
-      const auto lookedUp = std::make_shared<Gate>();
-      const auto opening = QObject::connect(&timer, &QTimer::timeout,
-                                            [weak = std::weak_ptr<Gate>(lookedUp)] { openLater(weak); });
-      lookUpInBackground(host, lookedUp);
-      co_await lookedUp->opened();
-      QObject::disconnect(opening);
-      endIfStopped();
-    }
-
-    for (bool sentAgain = false;; sentAgain = true) {
-      reply.reset(manager.get(request));
-      current = reply.get();
-      state->inFlight.emplace_back(reply.get());
-      body.emplace(*reply, bodyLimit);
-      const QString origin = originOf(target);
-      const quint64 breaksBefore = state->breaks[origin];
-      // Whether any of the request reached the server; Qt tells the headers
-      // of the answer as well, which only follow it.
-      bool sent = false;
-      const auto onSent = [&sent] { sent = true; };
-      const QMetaObject::Connection watches[] = {
-          QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), onSent),
-          QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), onSent),
-          // Counted as the failure arrives: Qt reports the broken exchange
-          // before the requests it failed along with it.
-          QObject::connect(reply.get(), &QNetworkReply::errorOccurred, reply.get(),
-                           [&sent, state, origin](QNetworkReply::NetworkError error) {
-                             if (sent && !isHttpErrorStatus(error)) ++state->breaks[origin];
-                           }),
-          QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body] { body->readAvailable(); }),
-      };
-      reply->setReadBufferSize(64 * 1024);
-
-      co_await qCoro(reply.get()).waitForFinished();
-      for (const auto& watch : watches) QObject::disconnect(watch);
-      std::erase_if(state->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply.get(); });
-      endIfStopped();
-
-      const auto error = reply->error();
-      const bool failedUnsent = !sent && error != QNetworkReply::NoError && !isHttpErrorStatus(error);
-      const bool failedWithAnother = failedUnsent && state->breaks[origin] > breaksBefore;
-      if (!failedWithAnother || sentAgain) break;
-    }
-
-    if (reply->error() != QNetworkReply::NoError || !isRedirect(*reply)) break;
-    // The same rules as Qt's own following, with nothing less safe than
-    // https allowed after https.
-    const QByteArray location = reply->rawHeader("Location");
-    QUrl next = QUrl::fromEncoded(location);
-    if (location.isEmpty() || !next.isValid()) throw ClientFailure("redirect without a valid Location", url);
-    if (redirects == maxRedirects) throw ClientFailure("too many redirects", url);
-    next = target.resolved(next);
-    if (next.scheme() != QLatin1String("https") && next.scheme() != QLatin1String("http"))
-      throw ClientFailure("redirect to an unknown protocol", url);
-    if (target.scheme() == QLatin1String("https") && next.scheme() == QLatin1String("http"))
-      throw ClientFailure("insecure redirect", url);
-    target = std::move(next);
+    co_await exchange.lookUp(target.host());
+    co_await exchange.send(requestFor(target), originOf(target));
+    auto next = exchange.redirectTarget(target, redirects);
+    if (!next) break;
+    target = *std::move(next);
   }
-  timer.stop();
-
-  const auto error = reply->error();
-  if (auto fault = body->fault()) throw FormatFailure(*fault, url);
-
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (error == QNetworkReply::NoError || (isHttpErrorStatus(error) && status.isValid())) {
-    AppHttpResponse response;
-    response.statusCode = status.toInt();
-    response.headers = headersOf(*reply);
-    auto bytes = body->finish();
-    if (!bytes) throw FormatFailure(body->fault().value_or("body is not valid in its content coding"), url);
-    response.body = *std::move(bytes);
-    response.url = url;
-    co_return response;
-  }
-  const std::string message = reply->errorString().toStdString();
-  if (error == QNetworkReply::SslHandshakeFailedError) throw TlsFailure(message, url, error);
-  if (isClientLevel(error)) throw ClientFailure(message, url);
-  throw NetworkServiceFailure(message, url, error);
+  co_return exchange.response();
 }
 
 }  // namespace orvanta

@@ -15,6 +15,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThreadPool;
 
 namespace orvanta {
 
@@ -108,7 +109,17 @@ class AppHttpClient {
     std::map<QString, quint64> breaks;
   };
 
+  class Exchange;
+
   std::unique_ptr<QNetworkAccessManager> _manager;
+  // Host names are looked up here, each on a thread that then waits for
+  // the next lookup however long that takes. Qt's sockets would look them
+  // up on a pool thread that ends 30 s after its last lookup, one thread
+  // per name looked up at once, and every ending wakes the program, hidden
+  // or not. What is found goes into Qt's host cache, where the
+  // connection's own lookup finds it moments later. Its end waits for a
+  // lookup still in the resolver, which the resolver's own time-outs bound.
+  std::unique_ptr<QThreadPool> _lookups;
   std::chrono::milliseconds _timeout;
   std::shared_ptr<State> _state = std::make_shared<State>();
 };

@@ -13,10 +13,10 @@ namespace {
 Display displayOf(const QScreen& screen) {
   const QRect full = screen.geometry();
   const QRect work = screen.availableGeometry();
-  Display display{Size{double(full.width()), double(full.height())}, std::nullopt, std::nullopt};
+  Display display{QSizeF(full.size()), std::nullopt, std::nullopt};
   if (work.isValid()) {
-    display.workAreaOrigin = Point{double(work.x()), double(work.y())};
-    display.workAreaSize = Size{double(work.width()), double(work.height())};
+    display.workAreaOrigin = QPointF(work.topLeft());
+    display.workAreaSize = QSizeF(work.size());
   }
   return display;
 }
@@ -35,9 +35,6 @@ QCoro::Task<std::vector<Display>> QtScreenService::getAllDisplays() {
   co_return displays;
 }
 
-QCoro::Task<Point> QtScreenService::getCursorScreenPoint() {
-  const QPoint pos = QCursor::pos();
-  co_return Point{double(pos.x()), double(pos.y())};
-}
+QCoro::Task<QPointF> QtScreenService::getCursorScreenPoint() { co_return QPointF(QCursor::pos()); }
 
 }  // namespace orvanta

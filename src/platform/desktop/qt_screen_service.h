@@ -10,7 +10,7 @@ class QtScreenService final : public ScreenService {
  public:
   QCoro::Task<Display> getPrimaryDisplay() override;
   QCoro::Task<std::vector<Display>> getAllDisplays() override;
-  QCoro::Task<Point> getCursorScreenPoint() override;
+  QCoro::Task<QPointF> getCursorScreenPoint() override;
 };
 
 }  // namespace orvanta

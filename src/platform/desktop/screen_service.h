@@ -16,7 +16,7 @@ class ScreenService {
   // In the platform's own order.
   virtual QCoro::Task<std::vector<Display>> getAllDisplays() = 0;
   // In the same coordinates as the displays' work areas.
-  virtual QCoro::Task<Point> getCursorScreenPoint() = 0;
+  virtual QCoro::Task<QPointF> getCursorScreenPoint() = 0;
 };
 
 }  // namespace orvanta

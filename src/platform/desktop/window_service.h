@@ -49,12 +49,12 @@ class WindowService {
   virtual QCoro::Task<bool> isMinimized() = 0;
   virtual QCoro::Task<> restore() = 0;
 
-  virtual QCoro::Task<Rect> getBounds() = 0;
-  virtual QCoro::Task<> setSize(Size size) = 0;
-  virtual QCoro::Task<> setPosition(Point position, bool animate) = 0;
+  virtual QCoro::Task<QRectF> getBounds() = 0;
+  virtual QCoro::Task<> setSize(QSizeF size) = 0;
+  virtual QCoro::Task<> setPosition(QPointF position, bool animate) = 0;
   virtual QCoro::Task<> setResizable(bool resizable) = 0;
-  virtual QCoro::Task<> setMinimumSize(Size size) = 0;
-  virtual QCoro::Task<> setMaximumSize(Size size) = 0;
+  virtual QCoro::Task<> setMinimumSize(QSizeF size) = 0;
+  virtual QCoro::Task<> setMaximumSize(QSizeF size) = 0;
   virtual QCoro::Task<> setHasShadow(bool hasShadow) = 0;
   virtual QCoro::Task<> setSkipTaskbar(bool skip) = 0;
 

@@ -177,18 +177,15 @@ QCoro::Task<> X11WindowService::restore() {
   co_return;
 }
 
-QCoro::Task<Rect> X11WindowService::getBounds() {
-  const QRect g = window().geometry();
-  co_return Rect{Point{double(g.x()), double(g.y())}, Size{double(g.width()), double(g.height())}};
-}
+QCoro::Task<QRectF> X11WindowService::getBounds() { co_return QRectF(window().geometry()); }
 
-QCoro::Task<> X11WindowService::setSize(Size size) {
-  window().resize(logical(size.width), logical(size.height));
+QCoro::Task<> X11WindowService::setSize(QSizeF size) {
+  window().resize(logical(size.width()), logical(size.height()));
   co_return;
 }
 
-QCoro::Task<> X11WindowService::setPosition(Point position, bool) {
-  window().move(logical(position.x), logical(position.y));
+QCoro::Task<> X11WindowService::setPosition(QPointF position, bool) {
+  window().move(logical(position.x()), logical(position.y()));
   co_return;
 }
 
@@ -204,13 +201,13 @@ QCoro::Task<> X11WindowService::setResizable(bool resizable) {
   co_return;
 }
 
-QCoro::Task<> X11WindowService::setMinimumSize(Size size) {
-  window().setMinimumSize(logical(size.width), logical(size.height));
+QCoro::Task<> X11WindowService::setMinimumSize(QSizeF size) {
+  window().setMinimumSize(logical(size.width()), logical(size.height()));
   co_return;
 }
 
-QCoro::Task<> X11WindowService::setMaximumSize(Size size) {
-  window().setMaximumSize(logical(size.width), logical(size.height));
+QCoro::Task<> X11WindowService::setMaximumSize(QSizeF size) {
+  window().setMaximumSize(logical(size.width()), logical(size.height()));
   co_return;
 }
 

@@ -39,12 +39,12 @@ class X11WindowService final : public QObject, public WindowService {
   QCoro::Task<> unmaximize() override;
   QCoro::Task<bool> isMinimized() override;
   QCoro::Task<> restore() override;
-  QCoro::Task<Rect> getBounds() override;
-  QCoro::Task<> setSize(Size size) override;
-  QCoro::Task<> setPosition(Point position, bool animate) override;
+  QCoro::Task<QRectF> getBounds() override;
+  QCoro::Task<> setSize(QSizeF size) override;
+  QCoro::Task<> setPosition(QPointF position, bool animate) override;
   QCoro::Task<> setResizable(bool resizable) override;
-  QCoro::Task<> setMinimumSize(Size size) override;
-  QCoro::Task<> setMaximumSize(Size size) override;
+  QCoro::Task<> setMinimumSize(QSizeF size) override;
+  QCoro::Task<> setMaximumSize(QSizeF size) override;
   QCoro::Task<> setHasShadow(bool hasShadow) override;
   QCoro::Task<> setSkipTaskbar(bool skip) override;
   void useActivationToken(const QByteArray& token) override;
