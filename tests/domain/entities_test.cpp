@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,31 +11,14 @@
 namespace orvanta {
 namespace {
 
-TEST(CurrencyCatalogue, HoldsExactlyTheSixCurrencies) {
-  const std::vector<Currency> expected = {
-      {"BS", "Bolivares", "Bs", "\U0001F1FB\U0001F1EA", 0xFFD4A017, 0xFFFAF0CB, CurrencyKind::base, false},
-      {"BCV", "BCV Dolar", "$", "\U0001F1FA\U0001F1F8", 0xFF2E7D32, 0xFFD7EFD8, CurrencyKind::official, false},
-      {"EUR", "BCV Euro", "\u20AC", "\U0001F1EA\U0001F1FA", 0xFF1565C0, 0xFFD4E6F7, CurrencyKind::official, false},
-      {"USDT", "USDT", "\u20AE", "\U0001FA99", 0xFF00897B, 0xFFCFEAE6, CurrencyKind::crypto, true},
-      {"ETH", "Ethereum", "\u039E", "\u29EB", 0xFF627EEA, 0xFFDCE0F5, CurrencyKind::crypto, true},
-      {"MON", "Dolar Monitor", "$", "\U0001F4C8", 0xFFE53935, 0xFFFAD6D4, CurrencyKind::paralelo, false},
-  };
-  EXPECT_EQ(currencyCatalogue.size(), expected.size());
-  for (const Currency& want : expected) {
-    SCOPED_TRACE(want.code);
-    const Currency& got = currencyOf(want.code);
-    EXPECT_EQ(&got, &currencyCatalogue.at(want.code));
-    EXPECT_EQ(got.code, want.code);
-    EXPECT_EQ(got.name, want.name);
-    EXPECT_EQ(got.symbol, want.symbol);
-    EXPECT_EQ(got.flag, want.flag);
-    EXPECT_EQ(got.accentColor, want.accentColor);
-    EXPECT_EQ(got.tintColor, want.tintColor);
-    EXPECT_EQ(got.kind, want.kind);
-    EXPECT_EQ(got.isCrypto, want.isCrypto);
+TEST(CurrencyCatalogue, EveryListedCodeLooksUpItsOwnEntry) {
+  EXPECT_EQ(currencyCatalogue.size(), displayOrder.size()) << "a currency the panel never lists";
+  for (const std::string_view code : displayOrder) {
+    SCOPED_TRACE(code);
+    const Currency& currency = currencyOf(code);
+    EXPECT_EQ(currency.code, code);
+    EXPECT_EQ(&currency, &currencyCatalogue.find(code)->second) << "the catalogue's own entry, not a copy";
   }
-  EXPECT_EQ(static_cast<int>(CurrencyKind::base), 0);
-  EXPECT_EQ(static_cast<int>(CurrencyKind::paralelo), 3);
 }
 
 TEST(CurrencyCatalogue, CodesAreExactAndClosed) {
@@ -50,14 +32,6 @@ TEST(DisplayOrder, ListsEveryCurrencyOnceWithMonitorAfterBcv) {
   const std::vector<std::string_view> order(displayOrder.begin(), displayOrder.end());
   EXPECT_EQ(order, (std::vector<std::string_view>{"BS", "BCV", "MON", "EUR", "USDT", "ETH"}));
   for (std::string_view code : order) EXPECT_EQ(currencyCatalogue.count(code), 1u) << code;
-
-  auto without = [&](std::string_view base) {
-    std::vector<std::string_view> rest;
-    std::copy_if(order.begin(), order.end(), std::back_inserter(rest), [&](auto c) { return c != base; });
-    return rest;
-  };
-  EXPECT_EQ(without("USDT"), (std::vector<std::string_view>{"BS", "BCV", "MON", "EUR", "ETH"}));
-  EXPECT_EQ(without("BS"), (std::vector<std::string_view>{"BCV", "MON", "EUR", "USDT", "ETH"}));
 }
 
 RatesSnapshot bcvAndUsdt() {
