@@ -18,23 +18,12 @@
 #include "platform/desktop/key_repeat.h"
 #include "platform/desktop/qt_tray_service.h"
 #include "platform/desktop/x11_hotkey_service.h"
+#include "task_failure.h"
 
 namespace orvanta {
 namespace {
 
-// Runs a task the services finish at once and rethrows its failure.
-void finish(QCoro::Task<> task) {
-  std::exception_ptr failure;
-  auto await = [&]() -> QCoro::Task<> {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  };
-  auto awaiting = await();
-  if (failure) std::rethrow_exception(failure);
-}
+using orvanta::testing::finish;
 
 TEST(TrayIconFile, IsAWindowsIconQtCanReadAtEveryTraySize) {
   QImageReader reader(QStringLiteral(ORVANTA_TRAY_ICON));
@@ -72,7 +61,7 @@ TEST(X11HotKeyServiceTest, WithoutAnX11DisplayRegistrationReportsTheKeyUnavailab
   // The tests run on the offscreen platform, as a pure Wayland session
   // without XWayland would: there is no X connection to grab keys on.
   X11HotKeyService service;
-  const HotKey hotKey{usbHidSpace, {KeyModifier::control, KeyModifier::alt}, HotKeyScope::system, "id"};
+  const HotKey hotKey{usbHidSpace, {KeyModifier::control, KeyModifier::alt}, HotKeyScope::system, "id", "", ""};
   EXPECT_THROW(finish(service.registerHotKey(hotKey)), HotKeyUnavailable);
   EXPECT_NO_THROW(finish(service.unregisterAll()));
 }
