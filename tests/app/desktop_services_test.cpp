@@ -130,6 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A release that never reached us does not make every later press
         // a repeat: a press after a quiet second is a new one.
         RepeatCase{"release_lost", {{'P', 100}, {'P', 1101}, {'R', 1200}, {'P', 1300}}, "DDUD"},
+        // The quiet second is the limit: a press a full second after the
+        // last one is still the held key's.
+        RepeatCase{"press_a_second_after_the_last_is_a_repeat", {{'P', 100}, {'P', 1100}, {'R', 1200}}, "DrU"},
+        RepeatCase{"press_after_a_second_and_a_millisecond_is_new", {{'P', 100}, {'P', 1101}}, "DD"},
+        // The server's clock is 32 bits of milliseconds and wraps after
+        // about 49 days; the gap is measured across the wrap.
+        RepeatCase{"held_across_the_clock_wrap", {{'P', 0xFFFFFF00u}, {'P', 0x10}, {'R', 0x20}}, "DrU"},
+        RepeatCase{"release_lost_across_the_clock_wrap", {{'P', 0xFFFFFF00u}, {'P', 0x400}}, "DD"},
         RepeatCase{"held_with_a_slow_first_repeat", {{'P', 100}, {'P', 1000}, {'P', 1030}, {'R', 1100}}, "DrrU"}),
     [](const auto& info) { return std::string(info.param.name); });
 
