@@ -7,11 +7,13 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include "panel_fixture.h"
@@ -808,16 +810,45 @@ TEST(PanelTearDown, MarkTimerFiringAfterTearDownChangesNothing) {
   EXPECT_EQ(clipboard.writes.size(), 1u);
 }
 
-TEST_F(PanelRows, FadesInOnceAndThenDropsTheVeil) {
+// The fade is driven here by hand, frame by frame, instead of waited for.
+TEST_F(PanelRows, FadesInOnceOver220msAtConstantSpeedThenDropsTheVeil) {
   start(Rates::snapshot);
+  // No caret, which blinks between two grabs.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   auto& card = dynamic_cast<CardView&>(state().card());
+  const auto animations = state().findChildren<QVariantAnimation*>();
+  ASSERT_EQ(animations.size(), 1);
+  QVariantAnimation& fade = *animations.front();
   EXPECT_TRUE(state().isFadingIn());
+  EXPECT_EQ(fade.duration(), 220);
+  EXPECT_EQ(fade.easingCurve().type(), QEasingCurve::Linear);
+  EXPECT_EQ(fade.startValue().toReal(), 0.0);
+  EXPECT_EQ(fade.endValue().toReal(), 1.0);
+  EXPECT_EQ(fade.direction(), QAbstractAnimation::Forward);
+
+  fade.pause();
+  const auto frameAt = [&](int ms) {
+    fade.setCurrentTime(ms);
+    return window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  };
+  const QImage first = frameAt(0);
+  const QImage halfway = frameAt(110);
   EXPECT_TRUE(card.isVeiled());
-  QElapsedTimer clock;
-  clock.start();
-  while (state().isFadingIn() && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  const QImage last = frameAt(220);
   EXPECT_FALSE(state().isFadingIn());
-  EXPECT_FALSE(card.isVeiled());
+  EXPECT_FALSE(card.isVeiled()) << "the finished fade leaves no veil";
+  // Halfway in time, halfway in every pixel.
+  int worst = 0;
+  for (int y = 0; y < last.height(); ++y) {
+    for (int x = 0; x < last.width(); ++x) {
+      const QRgb a = first.pixel(x, y), m = halfway.pixel(x, y), b = last.pixel(x, y);
+      worst = std::max({worst, std::abs(2 * qRed(m) - qRed(a) - qRed(b)),
+                        std::abs(2 * qGreen(m) - qGreen(a) - qGreen(b)), std::abs(2 * qBlue(m) - qBlue(a) - qBlue(b))});
+    }
+  }
+  EXPECT_LE(worst, 3) << "twice the greatest distance from the midpoint, rounding included";
+  EXPECT_NE(first, last);
+
   window->hide();
   window->show();
   QApplication::processEvents();
@@ -834,9 +865,7 @@ TEST_F(PanelRows, TheFadesVeilLooksAsTheCardDrawnAtThatOpacity) {
   QPalette palette = window->palette();
   palette.setColor(QPalette::Window, page);
   window->setPalette(palette);
-  QElapsedTimer clock;
-  clock.start();
-  while (state().isFadingIn() && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  endFadeIn();
   // No caret, which blinks between two grabs.
   if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   QApplication::processEvents();
