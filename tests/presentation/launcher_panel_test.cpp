@@ -728,15 +728,39 @@ TEST_F(PanelCopy, CopyHandsTheFocusBackToTheInput) {
   EXPECT_EQ(window->focusWidget(), &input());
 }
 
-TEST_F(PanelCopy, ClickOnEmptyCardAreaFocusesTheInputButTheBaseSelectorDoesNot) {
-  start(Rates::snapshot);
-  auto* elsewhere = new QLineEdit(window.get());
-  elsewhere->show();
-  elsewhere->setFocus();
-  QTest::mouseClick(&state().resultRow().baseSelector(), Qt::LeftButton);
-  EXPECT_EQ(window->focusWidget(), elsewhere);
-  QTest::mouseClick(&state().header(), Qt::LeftButton);
-  EXPECT_EQ(window->focusWidget(), &input());
+// Clicks that copy nothing: on the card they hand the focus back to the
+// input, on a control of their own they leave it where it is.
+TEST_F(PanelCopy, ClicksThatCopyNothingFocusTheInputUnlessOnAControl) {
+  struct Case {
+    const char* target;
+    Rates rates;
+    std::function<QWidget&()> widget;
+    bool focusesTheInput;
+  };
+  const auto rowBcv = [this]() -> QWidget& { return row("BCV"); };
+  for (const Case& c : std::vector<Case>{
+           {"the base selector", Rates::snapshot,
+            [this]() -> QWidget& { return state().resultRow().baseSelector(); }, false},
+           {"the banner's close control", Rates::snapshot, [this]() -> QWidget& { return state().bannerClose(); },
+            false},
+           {"the header", Rates::snapshot, [this]() -> QWidget& { return state().header(); }, true},
+           {"the banner", Rates::snapshot, [this]() -> QWidget& { return state().banner(); }, true},
+           {"a row while the rates load", Rates::loading, rowBcv, true},
+           {"a row after the rates failed", Rates::failed, rowBcv, true},
+       }) {
+    SCOPED_TRACE(c.target);
+    start(c.rates);
+    auto* elsewhere = new QLineEdit(window.get());
+    elsewhere->show();
+    elsewhere->setFocus();
+    ASSERT_EQ(window->focusWidget(), elsewhere);
+    QWidget& target = c.widget();
+    // Clear of the banner's close control at its right end.
+    QTest::mouseClick(&target, Qt::LeftButton, Qt::NoModifier, QPoint(target.width() / 3, target.height() / 2));
+    EXPECT_EQ(window->focusWidget(), c.focusesTheInput ? static_cast<QWidget*>(&input()) : elsewhere);
+    EXPECT_TRUE(clipboard.writes.empty());
+    stop();
+  }
 }
 
 TEST_F(PanelCopy, RowCopiesTheAmountOfTheLatestDraw) {
