@@ -517,13 +517,25 @@ TEST_F(LongLine, AfterAPasteCaretAndClicksAgreeWithTheMeasuredLine) {
 
 class PanelKeys : public PanelTest {};
 
-TEST_F(PanelKeys, EscapeClosesAndLeavesEverythingAsItWas) {
+TEST_F(PanelKeys, AfterEscapeTheNextShowFindsEverythingAsItWas) {
   start(Rates::snapshot);
+  state().resultRow().baseSelector().click();  // USDT → EUR
   type("7");
   press(Qt::Key_Escape);
   EXPECT_EQ(closes, 1);
+  // What onClose does in the program.
+  window->hide();
+  QApplication::processEvents();
+  window->show();
+  QApplication::processEvents();
+
   EXPECT_EQ(input().text(), "7");
+  EXPECT_EQ(state().resultRow().result().text(), "7,00");
+  EXPECT_EQ(state().resultRow().baseSelector().code(), "EUR");
   EXPECT_EQ(container().read(calcProvider).result, 7.0);
+  EXPECT_EQ(container().read(calcProvider).baseCode, "EUR");
+  EXPECT_EQ(state().header().text(), "EQUIVALE A");
+  EXPECT_EQ(row("BCV").value().text(), "7,67") << "7 EUR at 40 Bs, in BCV at 36,50 Bs";
   EXPECT_TRUE(clipboard.writes.empty());
 }
 
