@@ -80,6 +80,10 @@ struct RepeatCase {
   std::string expected;
 };
 
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class KeyRepeatFilterTest : public ::testing::TestWithParam<RepeatCase> {};
 
 TEST_P(KeyRepeatFilterTest, CountsOnePressPerPhysicalPress) {
