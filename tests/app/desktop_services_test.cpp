@@ -18,23 +18,12 @@
 #include "platform/desktop/key_repeat.h"
 #include "platform/desktop/qt_tray_service.h"
 #include "platform/desktop/x11_hotkey_service.h"
+#include "task_failure.h"
 
 namespace orvanta {
 namespace {
 
-// Runs a task the services finish at once and rethrows its failure.
-void finish(QCoro::Task<> task) {
-  std::exception_ptr failure;
-  auto await = [&]() -> QCoro::Task<> {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  };
-  auto awaiting = await();
-  if (failure) std::rethrow_exception(failure);
-}
+using orvanta::testing::finish;
 
 TEST(TrayIconFile, IsAWindowsIconQtCanReadAtEveryTraySize) {
   QImageReader reader(QStringLiteral(ORVANTA_TRAY_ICON));
@@ -72,7 +61,7 @@ TEST(X11HotKeyServiceTest, WithoutAnX11DisplayRegistrationReportsTheKeyUnavailab
   // The tests run on the offscreen platform, as a pure Wayland session
   // without XWayland would: there is no X connection to grab keys on.
   X11HotKeyService service;
-  const HotKey hotKey{usbHidSpace, {KeyModifier::control, KeyModifier::alt}, HotKeyScope::system, "id"};
+  const HotKey hotKey{usbHidSpace, {KeyModifier::control, KeyModifier::alt}, HotKeyScope::system, "id", "", ""};
   EXPECT_THROW(finish(service.registerHotKey(hotKey)), HotKeyUnavailable);
   EXPECT_NO_THROW(finish(service.unregisterAll()));
 }
@@ -90,6 +79,10 @@ struct RepeatCase {
   // when it is the release half of a repeat.
   std::string expected;
 };
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyRepeatFilterTest : public ::testing::TestWithParam<RepeatCase> {};
 
@@ -141,6 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A release that never reached us does not make every later press
         // a repeat: a press after a quiet second is a new one.
         RepeatCase{"release_lost", {{'P', 100}, {'P', 1101}, {'R', 1200}, {'P', 1300}}, "DDUD"},
+        // The quiet second is the limit: a press a full second after the
+        // last one is still the held key's.
+        RepeatCase{"press_a_second_after_the_last_is_a_repeat", {{'P', 100}, {'P', 1100}, {'R', 1200}}, "DrU"},
+        RepeatCase{"press_after_a_second_and_a_millisecond_is_new", {{'P', 100}, {'P', 1101}}, "DD"},
+        // The server's clock is 32 bits of milliseconds and wraps after
+        // about 49 days; the gap is measured across the wrap.
+        RepeatCase{"held_across_the_clock_wrap", {{'P', 0xFFFFFF00u}, {'P', 0x10}, {'R', 0x20}}, "DrU"},
+        RepeatCase{"release_lost_across_the_clock_wrap", {{'P', 0xFFFFFF00u}, {'P', 0x400}}, "DD"},
         RepeatCase{"held_with_a_slow_first_repeat", {{'P', 100}, {'P', 1000}, {'P', 1030}, {'R', 1100}}, "DrrU"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -10,35 +10,14 @@
 #include <vector>
 
 #include "fake_desktop.h"
+#include "task_failure.h"
 
 namespace orvanta {
 namespace {
 
 using ::testing::ElementsAre;
 using namespace orvanta::fakes;
-
-// Runs a task that the fakes let finish at once and gives its failure.
-template <class T>
-std::exception_ptr failureOf(QCoro::Task<T> task) {
-  std::exception_ptr failure;
-  bool done = false;
-  auto await = [&]() -> QCoro::Task<> {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done = true;
-  };
-  auto awaiting = await();
-  EXPECT_TRUE(done) << "the task waited on something the fakes never release";
-  return failure;
-}
-
-template <class T>
-void finish(QCoro::Task<T> task) {
-  if (auto failure = failureOf(std::move(task))) std::rethrow_exception(failure);
-}
+using orvanta::testing::finish;
 
 class ControllerTest : public ::testing::Test {
  protected:

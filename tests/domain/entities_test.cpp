@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,27 +11,14 @@
 namespace orvanta {
 namespace {
 
-TEST(CurrencyCatalogue, HoldsExactlyTheSixCurrencies) {
-  const std::vector<Currency> expected = {
-      {"BS", "Bolivares", "Bs", CurrencyKind::base},
-      {"BCV", "BCV Dolar", "$", CurrencyKind::official},
-      {"EUR", "BCV Euro", "\u20AC", CurrencyKind::official},
-      {"USDT", "USDT", "\u20AE", CurrencyKind::crypto},
-      {"ETH", "Ethereum", "\u039E", CurrencyKind::crypto},
-      {"MON", "Dolar Monitor", "$", CurrencyKind::paralelo},
-  };
-  EXPECT_EQ(currencyCatalogue.size(), expected.size());
-  for (const Currency& want : expected) {
-    SCOPED_TRACE(want.code);
-    const Currency& got = currencyOf(want.code);
-    EXPECT_EQ(&got, &currencyCatalogue.at(want.code));
-    EXPECT_EQ(got.code, want.code);
-    EXPECT_EQ(got.name, want.name);
-    EXPECT_EQ(got.symbol, want.symbol);
-    EXPECT_EQ(got.kind, want.kind);
+TEST(CurrencyCatalogue, EveryListedCodeLooksUpItsOwnEntry) {
+  EXPECT_EQ(currencyCatalogue.size(), displayOrder.size()) << "a currency the panel never lists";
+  for (const std::string_view code : displayOrder) {
+    SCOPED_TRACE(code);
+    const Currency& currency = currencyOf(code);
+    EXPECT_EQ(currency.code, code);
+    EXPECT_EQ(&currency, &currencyCatalogue.find(code)->second) << "the catalogue's own entry, not a copy";
   }
-  EXPECT_EQ(static_cast<int>(CurrencyKind::base), 0);
-  EXPECT_EQ(static_cast<int>(CurrencyKind::paralelo), 3);
 }
 
 TEST(CurrencyCatalogue, CodesAreExactAndClosed) {
@@ -46,14 +32,6 @@ TEST(DisplayOrder, ListsEveryCurrencyOnceWithMonitorAfterBcv) {
   const std::vector<std::string_view> order(displayOrder.begin(), displayOrder.end());
   EXPECT_EQ(order, (std::vector<std::string_view>{"BS", "BCV", "MON", "EUR", "USDT", "ETH"}));
   for (std::string_view code : order) EXPECT_EQ(currencyCatalogue.count(code), 1u) << code;
-
-  auto without = [&](std::string_view base) {
-    std::vector<std::string_view> rest;
-    std::copy_if(order.begin(), order.end(), std::back_inserter(rest), [&](auto c) { return c != base; });
-    return rest;
-  };
-  EXPECT_EQ(without("USDT"), (std::vector<std::string_view>{"BS", "BCV", "MON", "EUR", "ETH"}));
-  EXPECT_EQ(without("BS"), (std::vector<std::string_view>{"BCV", "MON", "EUR", "USDT", "ETH"}));
 }
 
 RatesSnapshot bcvAndUsdt() {

@@ -11,26 +11,12 @@
 
 #include "platform/desktop/hotkey_fallback.h"
 #include "platform/desktop/portal_hotkey_service.h"
+#include "task_failure.h"
 
 namespace orvanta {
 namespace {
 
-// Runs a task the fakes let finish at once and gives its failure.
-std::exception_ptr failureOf(QCoro::Task<> task) {
-  std::exception_ptr failure;
-  bool done = false;
-  auto await = [&]() -> QCoro::Task<> {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done = true;
-  };
-  auto awaiting = await();
-  EXPECT_TRUE(done);
-  return failure;
-}
+using orvanta::testing::failureOf;
 
 class ScriptedService final : public HotKeyService {
  public:

@@ -7,11 +7,13 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include "panel_fixture.h"
@@ -516,13 +518,25 @@ TEST_F(LongLine, AfterAPasteCaretAndClicksAgreeWithTheMeasuredLine) {
 
 class PanelKeys : public PanelTest {};
 
-TEST_F(PanelKeys, EscapeClosesAndLeavesEverythingAsItWas) {
+TEST_F(PanelKeys, AfterEscapeTheNextShowFindsEverythingAsItWas) {
   start(Rates::snapshot);
+  state().resultRow().baseSelector().click();  // USDT → EUR
   type("7");
   press(Qt::Key_Escape);
   EXPECT_EQ(closes, 1);
+  // What onClose does in the program.
+  window->hide();
+  QApplication::processEvents();
+  window->show();
+  QApplication::processEvents();
+
   EXPECT_EQ(input().text(), "7");
+  EXPECT_EQ(state().resultRow().result().text(), "7,00");
+  EXPECT_EQ(state().resultRow().baseSelector().code(), "EUR");
   EXPECT_EQ(container().read(calcProvider).result, 7.0);
+  EXPECT_EQ(container().read(calcProvider).baseCode, "EUR");
+  EXPECT_EQ(state().header().text(), "EQUIVALE A");
+  EXPECT_EQ(row("BCV").value().text(), "7,67") << "7 EUR at 40 Bs, in BCV at 36,50 Bs";
   EXPECT_TRUE(clipboard.writes.empty());
 }
 
@@ -727,15 +741,39 @@ TEST_F(PanelCopy, CopyHandsTheFocusBackToTheInput) {
   EXPECT_EQ(window->focusWidget(), &input());
 }
 
-TEST_F(PanelCopy, ClickOnEmptyCardAreaFocusesTheInputButTheBaseSelectorDoesNot) {
-  start(Rates::snapshot);
-  auto* elsewhere = new QLineEdit(window.get());
-  elsewhere->show();
-  elsewhere->setFocus();
-  QTest::mouseClick(&state().resultRow().baseSelector(), Qt::LeftButton);
-  EXPECT_EQ(window->focusWidget(), elsewhere);
-  QTest::mouseClick(&state().header(), Qt::LeftButton);
-  EXPECT_EQ(window->focusWidget(), &input());
+// Clicks that copy nothing: on the card they hand the focus back to the
+// input, on a control of their own they leave it where it is.
+TEST_F(PanelCopy, ClicksThatCopyNothingFocusTheInputUnlessOnAControl) {
+  struct Case {
+    const char* target;
+    Rates rates;
+    std::function<QWidget&()> widget;
+    bool focusesTheInput;
+  };
+  const auto rowBcv = [this]() -> QWidget& { return row("BCV"); };
+  for (const Case& c : std::vector<Case>{
+           {"the base selector", Rates::snapshot,
+            [this]() -> QWidget& { return state().resultRow().baseSelector(); }, false},
+           {"the banner's close control", Rates::snapshot, [this]() -> QWidget& { return state().bannerClose(); },
+            false},
+           {"the header", Rates::snapshot, [this]() -> QWidget& { return state().header(); }, true},
+           {"the banner", Rates::snapshot, [this]() -> QWidget& { return state().banner(); }, true},
+           {"a row while the rates load", Rates::loading, rowBcv, true},
+           {"a row after the rates failed", Rates::failed, rowBcv, true},
+       }) {
+    SCOPED_TRACE(c.target);
+    start(c.rates);
+    auto* elsewhere = new QLineEdit(window.get());
+    elsewhere->show();
+    elsewhere->setFocus();
+    ASSERT_EQ(window->focusWidget(), elsewhere);
+    QWidget& target = c.widget();
+    // Clear of the banner's close control at its right end.
+    QTest::mouseClick(&target, Qt::LeftButton, Qt::NoModifier, QPoint(target.width() / 3, target.height() / 2));
+    EXPECT_EQ(window->focusWidget(), c.focusesTheInput ? static_cast<QWidget*>(&input()) : elsewhere);
+    EXPECT_TRUE(clipboard.writes.empty());
+    stop();
+  }
 }
 
 TEST_F(PanelCopy, RowCopiesTheAmountOfTheLatestDraw) {
@@ -808,16 +846,45 @@ TEST(PanelTearDown, MarkTimerFiringAfterTearDownChangesNothing) {
   EXPECT_EQ(clipboard.writes.size(), 1u);
 }
 
-TEST_F(PanelRows, FadesInOnceAndThenDropsTheVeil) {
+// The fade is driven here by hand, frame by frame, instead of waited for.
+TEST_F(PanelRows, FadesInOnceOver220msAtConstantSpeedThenDropsTheVeil) {
   start(Rates::snapshot);
+  // No caret, which blinks between two grabs.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   auto& card = dynamic_cast<CardView&>(state().card());
+  const auto animations = state().findChildren<QVariantAnimation*>();
+  ASSERT_EQ(animations.size(), 1);
+  QVariantAnimation& fade = *animations.front();
   EXPECT_TRUE(state().isFadingIn());
+  EXPECT_EQ(fade.duration(), 220);
+  EXPECT_EQ(fade.easingCurve().type(), QEasingCurve::Linear);
+  EXPECT_EQ(fade.startValue().toReal(), 0.0);
+  EXPECT_EQ(fade.endValue().toReal(), 1.0);
+  EXPECT_EQ(fade.direction(), QAbstractAnimation::Forward);
+
+  fade.pause();
+  const auto frameAt = [&](int ms) {
+    fade.setCurrentTime(ms);
+    return window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  };
+  const QImage first = frameAt(0);
+  const QImage halfway = frameAt(110);
   EXPECT_TRUE(card.isVeiled());
-  QElapsedTimer clock;
-  clock.start();
-  while (state().isFadingIn() && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  const QImage last = frameAt(220);
   EXPECT_FALSE(state().isFadingIn());
-  EXPECT_FALSE(card.isVeiled());
+  EXPECT_FALSE(card.isVeiled()) << "the finished fade leaves no veil";
+  // Halfway in time, halfway in every pixel.
+  int worst = 0;
+  for (int y = 0; y < last.height(); ++y) {
+    for (int x = 0; x < last.width(); ++x) {
+      const QRgb a = first.pixel(x, y), m = halfway.pixel(x, y), b = last.pixel(x, y);
+      worst = std::max({worst, std::abs(2 * qRed(m) - qRed(a) - qRed(b)),
+                        std::abs(2 * qGreen(m) - qGreen(a) - qGreen(b)), std::abs(2 * qBlue(m) - qBlue(a) - qBlue(b))});
+    }
+  }
+  EXPECT_LE(worst, 3) << "twice the greatest distance from the midpoint, rounding included";
+  EXPECT_NE(first, last);
+
   window->hide();
   window->show();
   QApplication::processEvents();
@@ -834,9 +901,7 @@ TEST_F(PanelRows, TheFadesVeilLooksAsTheCardDrawnAtThatOpacity) {
   QPalette palette = window->palette();
   palette.setColor(QPalette::Window, page);
   window->setPalette(palette);
-  QElapsedTimer clock;
-  clock.start();
-  while (state().isFadingIn() && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  endFadeIn();
   // No caret, which blinks between two grabs.
   if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   QApplication::processEvents();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QObject>
+#include <QVariantAnimation>
 #include <QCoro/QCoroSignal>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,12 @@ class PanelTest : public ::testing::Test {
   void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {
     QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
     QApplication::sendEvent(&input(), &event);
+  }
+
+  // Runs the card's fade-in to its end at once.
+  void endFadeIn() {
+    for (auto* fade : state().findChildren<QVariantAnimation*>()) fade->setCurrentTime(fade->totalDuration());
+    ASSERT_FALSE(state().isFadingIn());
   }
 
   ConversionRow& row(const std::string& code) {
