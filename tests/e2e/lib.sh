@@ -12,12 +12,17 @@
 
 set -euo pipefail
 
-# Re-runs the calling script inside fresh namespaces, once.
+# What a scenario exits with when it cannot run here; CMake gives it to
+# ctest as the tests' SKIP_RETURN_CODE.
+readonly E2E_SKIPPED=77
+
+# Re-runs the calling script inside fresh namespaces, once. A user without
+# root cannot make them: the scenario is skipped, not failed.
 enter_sandbox() {
   if [[ -z "${ORVANTA_E2E_INSIDE:-}" ]]; then
     if [[ $(id -u) -ne 0 ]]; then
-      echo "the desktop scenarios need root (network namespace, port 443)" >&2
-      exit 1
+      echo "skipped: needs root (network and mount namespaces, port 443); run the tests as root to include it"
+      exit "$E2E_SKIPPED"
     fi
     exec env ORVANTA_E2E_INSIDE=1 unshare --net --mount --propagation private bash "$0" "$@"
   fi
