@@ -7,8 +7,8 @@
 include(GNUInstallDirs)
 
 set(ORVANTA_APP_ID ve.orvanta.Orvanta)
-set(ORVANTA_HOMEPAGE https://orvanta.ve)
-set(ORVANTA_MAINTAINER "Orvanta developers <maintainers@orvanta.ve>")
+# No homepage yet: the package and the metainfo name none.
+set(ORVANTA_MAINTAINER "Orvanta developers <orvanta@example.org>")
 # The day of the release the project version names; moves with it.
 set(ORVANTA_RELEASE_DATE 2026-12-16)
 
@@ -79,7 +79,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANTA_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ORVANTA_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-inter")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, fonts-roboto")

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_id.h"
 #include "app/orvanta_app.h"
 #include "app/prefs.h"
 #include "app/start_up.h"
@@ -40,9 +41,7 @@
 namespace orvanta {
 namespace {
 
-// The desktop entry's name, which is also the id the desktop knows the
-// program by: window class, portal registration.
-const QString applicationId = QStringLiteral("ve.orvanta.Orvanta");
+const QString applicationId = QString::fromLatin1(appId.data(), static_cast<qsizetype>(appId.size()));
 
 // The hotkey services in the order they are tried. On Wayland the portal
 // goes first: there the X11 grab sees keys only while an X11 window has

@@ -7,17 +7,30 @@
 # reach nothing else. Xvfb, openbox and trayer run in there too.
 #
 # Needs root (for the namespaces and port 443) and these variables, which
-# CMake sets: E2E_ORVANTA, E2E_FIXTURE_SERVER, E2E_GRAB_HOTKEY, E2E_ROUTES.
-# E2E_SCREENSHOTS, if set, names a folder for screenshots of the run.
+# CMake sets: E2E_ORVANTA, E2E_FIXTURE_SERVER, E2E_GRAB_HOTKEY, E2E_ROUTES,
+# E2E_PROGRAM_FACTS. E2E_SCREENSHOTS, if set, names a folder for screenshots
+# of the run.
 
 set -euo pipefail
 
-# Re-runs the calling script inside fresh namespaces, once.
+# What the program says of itself, written at build time by
+# tools/program_facts.cpp: ORVANTA_APP_ID, ORVANTA_WINDOW_WIDTH and _HEIGHT,
+# ORVANTA_SOURCE_HOSTS and _PATHS, ORVANTA_RETRY_INCOMPLETE_AFTER_S, and
+# where the panel's rows and controls lie (PANEL_*).
+# shellcheck source=/dev/null
+source "${E2E_PROGRAM_FACTS:?names the program facts file the build writes}"
+
+# What a scenario exits with when it cannot run here; CMake gives it to
+# ctest as the tests' SKIP_RETURN_CODE.
+readonly E2E_SKIPPED=77
+
+# Re-runs the calling script inside fresh namespaces, once. A user without
+# root cannot make them: the scenario is skipped, not failed.
 enter_sandbox() {
   if [[ -z "${ORVANTA_E2E_INSIDE:-}" ]]; then
     if [[ $(id -u) -ne 0 ]]; then
-      echo "the desktop scenarios need root (network namespace, port 443)" >&2
-      exit 1
+      echo "skipped: needs root (network and mount namespaces, port 443); run the tests as root to include it"
+      exit "$E2E_SKIPPED"
     fi
     exec env ORVANTA_E2E_INSIDE=1 unshare --net --mount --propagation private bash "$0" "$@"
   fi
@@ -88,9 +101,11 @@ setup_network() {
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvanta e2e test CA" \
     -keyout "$pki/ca.key" -out "$pki/ca.pem" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-  openssl req -newkey rsa:2048 -nodes -subj "/CN=ve.dolarapi.com" \
+  local hosts_san
+  hosts_san=$(printf 'DNS:%s,' "${ORVANTA_SOURCE_HOSTS[@]}")
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=${ORVANTA_SOURCE_HOSTS[0]}" \
     -keyout "$pki/leaf.key" -out "$pki/leaf.csr" 2>/dev/null
-  printf 'subjectAltName=DNS:ve.dolarapi.com,DNS:criptoya.com\nextendedKeyUsage=serverAuth\n' >"$pki/leaf.ext"
+  printf 'subjectAltName=%s\nextendedKeyUsage=serverAuth\n' "${hosts_san%,}" >"$pki/leaf.ext"
   openssl x509 -req -in "$pki/leaf.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial \
     -days 2 -extfile "$pki/leaf.ext" -out "$pki/leaf.pem" 2>/dev/null
 
@@ -101,14 +116,32 @@ setup_network() {
   cp "$pki/ca.pem" "$WORK/certs/ca-certificates.crt"
   mount --bind "$WORK/certs" /etc/ssl/certs
 
-  printf '127.0.0.1 localhost ve.dolarapi.com criptoya.com\n::1 localhost\n' >"$WORK/hosts"
+  printf '127.0.0.1 localhost %s\n::1 localhost\n' "${ORVANTA_SOURCE_HOSTS[*]}" >"$WORK/hosts"
   mount --bind "$WORK/hosts" /etc/hosts
 
+  expect_every_source_routed "$E2E_ROUTES"
   "$E2E_FIXTURE_SERVER" --listen 127.0.0.1:443 --cert "$pki/leaf.pem" --key "$pki/leaf.key" \
     --routes "$E2E_ROUTES" >"$WORK/fixture.log" 2>&1 &
   FIXTURE_PID=$!
   _pids+=($!)
   wait_until 10 "the fixture server" grep -q "listening on" "$WORK/fixture.log"
+}
+
+# A route file must answer every path the program asks, or a scenario would
+# test a source the program no longer has, or miss one it gained.
+expect_every_source_routed() {
+  local path
+  for path in "${ORVANTA_SOURCE_PATHS[@]}"; do
+    jq -e --arg path "$path" '.routes | has($path)' "$1" >/dev/null ||
+      fail "$1 has no route for $path, which the program asks"
+  done
+}
+
+# A route file where every source the program asks answers `status`.
+write_routes_answering() {
+  local status=$1 file=$2
+  jq -n --argjson status "$status" '{routes: ($ARGS.positional | map({key: ., value: {status: $status}}) | from_entries)}' \
+    --args "${ORVANTA_SOURCE_PATHS[@]}" >"$file"
 }
 
 # Starts Xvfb (1920 × 1080, on a display it picks), openbox and a tray host
@@ -188,12 +221,13 @@ expect_exit_status() {
   log "orvanta exited with status $status"
 }
 
-# The 440 × 540 top-level window titled "Orvanta", as a decimal id.
+# The top-level window titled "Orvanta" of the launcher's size, as a
+# decimal id.
 launcher_window() {
   local id
   for id in $(xdotool search --name '^Orvanta$' 2>/dev/null); do
-    if xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 440' &&
-      xwininfo -id "$id" | grep -q 'Height: 540'; then
+    if xwininfo -id "$id" 2>/dev/null | grep -q "Width: $ORVANTA_WINDOW_WIDTH\$" &&
+      xwininfo -id "$id" | grep -q "Height: $ORVANTA_WINDOW_HEIGHT\$"; then
       echo "$id"
       return 0
     fi
@@ -208,6 +242,34 @@ window_position() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x "," y}'
 }
 
+# Where the launcher goes when centred in the scenarios' work area, as
+# "X,Y": 1920 × 1040 below a tray host at the `top`, else above it.
+centred_launcher_position() {
+  local top=0
+  [[ ${1:-bottom} == top ]] && top=40
+  echo "$(((1920 - ORVANTA_WINDOW_WIDTH) / 2)),$((top + (1040 - ORVANTA_WINDOW_HEIGHT) / 2))"
+}
+
+# The middle of a panel row, from the launcher's top: the row of currency
+# `code` in the panel's first list (its default base), with the hotkey
+# hint above the rows (`hint`) or without it (`plain`).
+row_y() {
+  local code=$1 i
+  for i in "${!PANEL_ROW_CODES[@]}"; do
+    if [[ ${PANEL_ROW_CODES[i]} == "$code" ]]; then
+      if [[ $2 == hint ]]; then echo "${PANEL_ROW_Y_WITH_HINT[i]}"; else echo "${PANEL_ROW_Y[i]}"; fi
+      return 0
+    fi
+  done
+  fail "the panel has no $code row: ${PANEL_ROW_CODES[*]}"
+}
+
+click_in_launcher() {
+  local x y
+  read -r x y < <(window_position "$LAUNCHER" | tr ',' ' ')
+  xdotool mousemove $((x + $1)) $((y + $2)) click 1
+}
+
 active_window() { printf '%d\n' "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')"; }
 is_active() { [[ "$(active_window)" == "$1" && "$(xdotool getwindowfocus)" == "$1" ]]; }
 is_not_active() { ! is_active "$1"; }
@@ -218,8 +280,9 @@ is_not_active() { ! is_active "$1"; }
 # XEmbed tray icon). Their titles do not tell them apart: Qt names them
 # after the application as it is named when each is made.
 other_windows() {
-  xwininfo -root -tree | awk '/: \("orvanta" "ve.orvanta.Orvanta"\)/ && !/ 440x540\+/ {
-    match($0, /^ */); print (RLENGTH - 2) / 3, $1 }'
+  xwininfo -root -tree | awk -v class="(\"orvanta\" \"$ORVANTA_APP_ID\")" \
+    -v launcher=" ${ORVANTA_WINDOW_WIDTH}x${ORVANTA_WINDOW_HEIGHT}+" \
+    'index($0, class) && !index($0, launcher) { match($0, /^ */); print (RLENGTH - 2) / 3, $1 }'
 }
 
 # The program's XEmbed icons inside the tray host, as hex ids; the first of
@@ -318,6 +381,7 @@ restart_fixture_server() {
   kill "$FIXTURE_PID" 2>/dev/null || true
   wait_until 10 "the old fixture server gone" bash -c '! kill -0 "$1" 2>/dev/null' _ "$FIXTURE_PID"
   FIXTURE_LOG=$WORK/$name.log
+  expect_every_source_routed "$routes"
   "$E2E_FIXTURE_SERVER" --listen 127.0.0.1:443 --cert "$WORK/pki/leaf.pem" --key "$WORK/pki/leaf.key" \
     --routes "$routes" >"$FIXTURE_LOG" 2>&1 &
   FIXTURE_PID=$!

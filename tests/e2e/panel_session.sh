@@ -7,23 +7,16 @@ enter_sandbox "$@"
 setup_network
 setup_desktop
 
-# Spots inside the launcher, relative to its top-left corner. The hotkey
-# hint banner pushes everything below it down by 40 px while it shows.
-readonly AMOUNT_X=350 COPY_X=404 HINT_CLOSE=(414 18) BANNER_SPOT=(200 10)
-row_y() { # row index from 0, and whether the banner shows
-  local banner_offset=0
-  [[ $2 == banner ]] && banner_offset=40
-  echo $((178 + banner_offset + 54 * $1))
-}
+# Spots inside the launcher, relative to its top-left corner, where the
+# program lays them out (row_y gives the rows'). A spot on the hint banner's
+# own background, above its text and halfway to its close button, tells
+# whether it shows.
+readonly AMOUNT_X=$PANEL_AMOUNT_X COPY_X=$PANEL_COPY_X HINT_CLOSE=("${PANEL_HINT_CLOSE[@]}")
+readonly BANNER_SPOT=($((HINT_CLOSE[0] / 2)) $(((PANEL_HINT_TOP + HINT_CLOSE[1]) / 2)))
 
 pixel() {
   read -r x y < <(window_position "$LAUNCHER" | tr ',' ' ')
   import -window root -crop "1x1+$((x + $1))+$((y + $2))" txt:- | awk 'NR==2{print $3}'
-}
-
-click_in_launcher() {
-  read -r x y < <(window_position "$LAUNCHER" | tr ',' ' ')
-  xdotool mousemove $((x + $1)) $((y + $2)) click 1
 }
 
 # Clicks a spot until the clipboard reads the expected text: the rates
@@ -42,9 +35,9 @@ start_orvanta
 wait_until 10 "the launcher focused" is_active "$LAUNCHER"
 
 log "today's rates come from the fixture services"
-expect_copy "the official dollar's rate" $AMOUNT_X "$(row_y 1 banner)" "36,50"
-expect_copy "the parallel dollar's copy button" $COPY_X "$(row_y 2 banner)" "41,25"
-expect_copy "the ether's rate" $AMOUNT_X "$(row_y 4 banner)" "119.500,50"
+expect_copy "the official dollar's rate" $AMOUNT_X "$(row_y BCV hint)" "36,50"
+expect_copy "the parallel dollar's copy button" $COPY_X "$(row_y MON hint)" "41,25"
+expect_copy "the ether's rate" $AMOUNT_X "$(row_y ETH hint)" "119.500,50"
 shot rates
 
 log "an expression and Enter copy the result and hide the panel"
@@ -68,9 +61,10 @@ press_hotkey
 wait_until 10 "the launcher summoned" is_active "$LAUNCHER"
 xdotool key ctrl+a BackSpace
 xdotool type "1"
-expect_copy "1 USDT in bolívares" $AMOUNT_X "$(row_y 0 banner)" "39,00"
+expect_copy "1 USDT in bolívares" $AMOUNT_X "$(row_y BS hint)" "39,00"
 xdotool key Tab
-expect_copy "1 EUR in bolívares" $AMOUNT_X "$(row_y 0 banner)" "39,10"
+# The bolívar row keeps its place when the base steps from USDT to EUR.
+expect_copy "1 EUR in bolívares" $AMOUNT_X "$(row_y BS hint)" "39,10"
 
 log "the hint's close button dismisses it"
 banner_colour=$(pixel "${BANNER_SPOT[@]}")
@@ -87,7 +81,7 @@ wait_until 10 "the launcher focused" is_active "$LAUNCHER"
 sleep 0.5
 hint_gone || fail "the dismissed hint is back after a restart"
 xdotool type "1"
-expect_copy "1 EUR in bolívares after the restart" $AMOUNT_X "$(row_y 0 no-banner)" "39,10"
+expect_copy "1 EUR in bolívares after the restart" $AMOUNT_X "$(row_y BS plain)" "39,10"
 shot restart
 
 choose_quit_from_tray

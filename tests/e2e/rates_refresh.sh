@@ -1,29 +1,20 @@
 #!/usr/bin/env bash
 # A resident run that started while every rate source was down: a summon
-# soon after fetches nothing, one 30 s after the failed fetch fetches
-# again and fills the rows.
+# soon after fetches nothing, one past the program's wait after an
+# incomplete fetch (ORVANTA_RETRY_INCOMPLETE_AFTER_S) fetches again and
+# fills the rows.
 source "$(dirname "$0")/lib.sh"
 enter_sandbox "$@"
 
 down_routes=$(mktemp /tmp/orvanta-e2e-down.XXXXXX)
-cat >"$down_routes" <<'JSON'
-{"routes": {
-  "/v1/cotizaciones": {"status": 503},
-  "/v1/dolares/paralelo": {"status": 503},
-  "/api/binancep2p/USDT/VES/1": {"status": 503},
-  "/api/binancep2p/ETH/VES/1": {"status": 503}
-}}
-JSON
+write_routes_answering 503 "$down_routes"
 E2E_ROUTES=$down_routes setup_network
 rm -f "$down_routes"  # read once at the server's start
 setup_desktop
 
 requests() { grep -c '^GET ' "$1" || true; }
-readonly AMOUNT_X=350 OFFICIAL_ROW_Y=272  # the second row, under the hint banner
-click_official_rate() {
-  read -r x y < <(window_position "$LAUNCHER" | tr ',' ' ')
-  xdotool mousemove $((x + AMOUNT_X)) $((y + OFFICIAL_ROW_Y)) click 1
-}
+readonly sources=${#ORVANTA_SOURCE_PATHS[@]} retry_after=$ORVANTA_RETRY_INCOMPLETE_AFTER_S
+click_official_rate() { click_in_launcher "$PANEL_AMOUNT_X" "$(row_y BCV hint)"; }
 summon_again() {
   xdotool key Escape
   wait_until 10 "the launcher hidden" is_hidden "$LAUNCHER"
@@ -33,23 +24,26 @@ summon_again() {
 
 start_orvanta
 wait_until 10 "the launcher focused" is_active "$LAUNCHER"
-wait_until 20 "the first fetch answered by every source" bash -c '(( $(grep -c "^GET " "$1") >= 4 ))' _ "$WORK/fixture.log"
+wait_until 20 "the first fetch answered by every source" bash -c '(( $(grep -c "^GET " "$1") >= $2 ))' _ "$WORK/fixture.log" "$sources"
 first_fetch_ended=$SECONDS
 log "every source answered 503; now they come back"
 restart_fixture_server "$E2E_ROUTES"
-# A few seconds on: well inside the 30 s after the failed fetch.
+# A few seconds on: well inside the wait after the failed fetch.
+((retry_after > 10)) || fail "the scenario's steps need a wait of more than 10 s, not $retry_after s"
 sleep 4
 shot refresh-sources-down
 
-log "a summon within 30 s fetches nothing"
+log "a summon within ${retry_after} s fetches nothing"
 summon_again
 sleep 3
-(($(requests "$FIXTURE_LOG") == 0)) || fail "fetched $(requests "$FIXTURE_LOG") times before 30 s had passed"
+(($(requests "$FIXTURE_LOG") == 0)) || fail "fetched $(requests "$FIXTURE_LOG") times before $retry_after s had passed"
 
-log "a summon 30 s after the failed fetch fetches again and fills the rows"
-while ((SECONDS < first_fetch_ended + 32)); do sleep 1; done
+log "a summon ${retry_after} s after the failed fetch fetches again and fills the rows"
+# Two seconds past the wait: SECONDS counts whole seconds, and the fetch
+# ended a moment before the fixture logged its last request.
+while ((SECONDS < first_fetch_ended + retry_after + 2)); do sleep 1; done
 summon_again
-wait_until 10 "the refresh's requests" bash -c '(( $(grep -c "^GET " "$1") >= 4 ))' _ "$FIXTURE_LOG"
+wait_until 10 "the refresh's requests" bash -c '(( $(grep -c "^GET " "$1") >= $2 ))' _ "$FIXTURE_LOG" "$sources"
 printf '' | xclip -selection clipboard
 deadline=$((SECONDS + 10))
 until [[ "$(clipboard)" == "36,50" ]]; do

@@ -14,7 +14,7 @@ start_orvanta
 log "the panel starts, centred and focused"
 wait_until 10 "the launcher mapped" is_viewable "$LAUNCHER"
 wait_until 10 "the launcher focused" is_active "$LAUNCHER"
-[[ $(window_position "$LAUNCHER") == 740,250 ]] || fail "placed at $(window_position "$LAUNCHER")"
+[[ $(window_position "$LAUNCHER") == "$(centred_launcher_position)" ]] || fail "placed at $(window_position "$LAUNCHER")"
 wait_until 10 "the tray icon" tray_icon
 
 log "the hotkey still belongs to the other program"

@@ -15,7 +15,7 @@ kill -9 "$ORVANTA_PID"
 expect_exit_status 137
 socket=$(ls "$WORK"/run/orvanta-*.socket 2>/dev/null) || fail "no socket file in the runtime folder"
 [[ -S $socket ]] || fail "$socket is no socket"
-wait_until 10 "the dead program's tray icon gone" bash -c '! xwininfo -root -tree | grep -q "(\"orvanta\" \"ve.orvanta.Orvanta\")"'
+wait_until 10 "the dead program's tray icon gone" bash -c '! xwininfo -root -tree | grep -qF "(\"orvanta\" \"$1\")"' _ "$ORVANTA_APP_ID"
 
 log "the next start comes up normally"
 start_orvanta

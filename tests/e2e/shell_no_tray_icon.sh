@@ -13,7 +13,7 @@ start_orvanta "$WORK/bin/orvanta"
 log "the panel starts, centred and focused, and nothing is printed"
 wait_until 10 "the launcher mapped" is_viewable "$LAUNCHER"
 wait_until 10 "the launcher focused" is_active "$LAUNCHER"
-[[ $(window_position "$LAUNCHER") == 740,250 ]] || fail "placed at $(window_position "$LAUNCHER")"
+[[ $(window_position "$LAUNCHER") == "$(centred_launcher_position)" ]] || fail "placed at $(window_position "$LAUNCHER")"
 sleep 1
 tray_icon >/dev/null && fail "a tray icon appeared without its image"
 [[ ! -s "$WORK/orvanta.log" ]] || fail "the program wrote: $(head -c 300 "$WORK/orvanta.log")"

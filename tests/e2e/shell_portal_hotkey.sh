@@ -20,7 +20,7 @@ wait_until 10 "the launcher focused" is_active "$LAUNCHER"
 log "the application id comes first, then one shortcut named toggle asking for Ctrl+Alt+Space"
 wait_until 15 "the shortcut bound" portal_logged '^BindShortcuts'
 calls=$(grep -v '^ready' "$PORTAL_LOG")
-[[ $(head -1 <<<"$calls") == "Register ve.orvanta.Orvanta" ]] || fail "first portal call: $(head -1 <<<"$calls")"
+[[ $(head -1 <<<"$calls") == "Register $ORVANTA_APP_ID" ]] || fail "first portal call: $(head -1 <<<"$calls")"
 [[ $(sed -n 2p <<<"$calls") == CreateSession* ]] || fail "second portal call: $(sed -n 2p <<<"$calls")"
 session=$(awk '/^CreateSession/{print $3; exit}' "$PORTAL_LOG")
 bind=$(grep '^BindShortcuts' "$PORTAL_LOG")
@@ -54,8 +54,11 @@ is_viewable "$LAUNCHER" || fail "a foreign session's activation hid the panel"
 shot portal-hotkey
 
 log "the banner names the key the desktop bound, and follows the desktop's changes"
-# The top of the window, where the banner's key cap is.
-banner_shot() { import -window "$LAUNCHER" -crop 440x48+0+0 +repage "$WORK/banner-$1.png"; }
+# The hint banner at the top of the window, where its key cap is.
+banner_shot() {
+  import -window "$LAUNCHER" -crop "${ORVANTA_WINDOW_WIDTH}x$((PANEL_HINT_BOTTOM - PANEL_HINT_TOP))+0+$PANEL_HINT_TOP" \
+    +repage "$WORK/banner-$1.png"
+}
 differs() { [[ $(compare -metric AE "$WORK/banner-$1.png" "$WORK/banner-$2.png" null: 2>&1 | cut -d' ' -f1) != 0 ]]; }
 banner_shot bound
 portal_order ChangeTrigger "Súper + Mayús + J"

@@ -27,7 +27,7 @@ start_again DESKTOP_STARTUP_ID="$token"
 ((AGAIN_STATUS == 0)) || fail "the third start exited with $AGAIN_STATUS"
 wait_until 10 "the launcher shown by the third start" is_viewable "$LAUNCHER"
 wait_until 10 "the launcher focused by the third start" is_active "$LAUNCHER"
-[[ $(window_position "$LAUNCHER") == 740,250 ]] || fail "shown at $(window_position "$LAUNCHER")"
+[[ $(window_position "$LAUNCHER") == "$(centred_launcher_position)" ]] || fail "shown at $(window_position "$LAUNCHER")"
 [[ $(startup_id_of "$LAUNCHER") == "$token" ]] || fail "window startup id '$(startup_id_of "$LAUNCHER")', not '$token'"
 expect_one_instance
 shot handover-shown

@@ -15,7 +15,7 @@ wait_until 10 "the launcher hidden" is_hidden "$LAUNCHER"
 click_tray 1
 wait_until 10 "the launcher shown by the tray" is_viewable "$LAUNCHER"
 wait_until 10 "the launcher focused by the tray" is_active "$LAUNCHER"
-[[ $(window_position "$LAUNCHER") == 740,250 ]] || fail "shown at $(window_position "$LAUNCHER")"
+[[ $(window_position "$LAUNCHER") == "$(centred_launcher_position)" ]] || fail "shown at $(window_position "$LAUNCHER")"
 
 log "a left press while it is shown does not hide it"
 click_tray 1

@@ -9,8 +9,7 @@ setup_network
 setup_desktop "$edge"
 start_orvanta
 wait_until 10 "the tray icon" tray_icon
-centre=740,250
-[[ $edge == top ]] && centre=740,290
+centre=$(centred_launcher_position "$edge")
 
 no_tray_menu() { ! tray_menu; }
 

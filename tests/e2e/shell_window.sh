@@ -10,12 +10,13 @@ start_orvanta
 
 log "shown at start: centred in the work area, focused, out of the taskbar and pager"
 wait_until 10 "the launcher mapped" is_viewable "$LAUNCHER"
-wait_until 10 "the launcher at (740,250)" bash -c "[[ \$(xwininfo -id $LAUNCHER | awk '/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4} END{print x \",\" y}') == 740,250 ]]"
+centre=$(centred_launcher_position)
+wait_until 10 "the launcher at ($centre)" bash -c "[[ \$(xwininfo -id $LAUNCHER | awk '/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4} END{print x \",\" y}') == $centre ]]"
 wait_until 10 "the launcher focused" is_active "$LAUNCHER"
 xprop -id "$LAUNCHER" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "no skip-taskbar state"
 xprop -id "$LAUNCHER" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER || fail "no skip-pager state"
-xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified minimum size: 440 by 540" || fail "minimum size"
-xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified maximum size: 440 by 540" || fail "maximum size"
+xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified minimum size: $ORVANTA_WINDOW_WIDTH by $ORVANTA_WINDOW_HEIGHT" || fail "minimum size"
+xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified maximum size: $ORVANTA_WINDOW_WIDTH by $ORVANTA_WINDOW_HEIGHT" || fail "maximum size"
 
 log "its texts are set in its own cut of Inter (read into memory), not in the full faces"
 if grep -E "/Inter[A-Za-z-]*\.otf" "/proc/$ORVANTA_PID/maps"; then fail "full Inter faces are open"; fi
@@ -33,7 +34,7 @@ wait_until 10 "the launcher hidden" is_hidden "$LAUNCHER"
 press_hotkey
 wait_until 10 "the launcher shown" is_viewable "$LAUNCHER"
 wait_until 10 "the launcher focused after the summon" is_active "$LAUNCHER"
-[[ $(window_position "$LAUNCHER") == 740,250 ]] || fail "summoned at $(window_position "$LAUNCHER")"
+[[ $(window_position "$LAUNCHER") == "$centre" ]] || fail "summoned at $(window_position "$LAUNCHER")"
 xprop -id "$LAUNCHER" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "taskbar entry after re-showing"
 shot summoned
 

@@ -12,7 +12,8 @@ source "$(dirname "$0")/../e2e/instance_lib.sh"
 enter_sandbox "$@"
 setup_network
 
-app=ve.orvanta.Orvanta
+# The program's own id: every file the package names after it must match.
+app=$ORVANTA_APP_ID
 log "CPack makes the package"
 cpack --config "$PACKAGE_BUILD_DIR/CPackConfig.cmake" -B "$WORK/deb" >"$WORK/cpack.log" 2>&1 ||
   fail "cpack failed: $(cat "$WORK/cpack.log")"
@@ -119,8 +120,8 @@ start_again
 ((AGAIN_STATUS == 0)) || fail "the menu start exited with $AGAIN_STATUS"
 wait_until 10 "the panel shown by the menu start" is_viewable "$LAUNCHER"
 wait_until 10 "the panel focused by the menu start" is_active "$LAUNCHER"
-[[ $(window_position "$LAUNCHER") == 740,250 ]] || fail "shown at $(window_position "$LAUNCHER")"
-xwininfo -id "$LAUNCHER" | grep -q 'Width: 440' || fail "shown at the wrong size"
+[[ $(window_position "$LAUNCHER") == "$(centred_launcher_position)" ]] || fail "shown at $(window_position "$LAUNCHER")"
+xwininfo -id "$LAUNCHER" | grep -q "Width: $ORVANTA_WINDOW_WIDTH\$" || fail "shown at the wrong size"
 # Without the package's own faces the panel would fall back to the full ones.
 if grep -E "/Inter[A-Za-z-]*\.otf" "/proc/$ORVANTA_PID/maps"; then fail "the package's own faces were not found"; fi
 shot package-run
