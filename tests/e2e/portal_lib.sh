@@ -2,9 +2,13 @@
 # after lib.sh.
 
 # A session bus of this run's own, inside the sandbox; the program gets it
-# through E2E_DBUS.
+# through E2E_DBUS. It starts no service unless asked for the `desktop`'s:
+# then, as a desktop's session bus does, it starts the installed portals
+# and the like when their names are first called.
 start_session_bus() {
-  dbus-daemon --session --nofork --address="unix:path=$WORK/run/bus" --print-address=5 \
+  local config=(--config-file="$(dirname "$0")/stand_in_bus.conf")
+  [[ ${1:-} == desktop ]] && config=(--session)
+  dbus-daemon "${config[@]}" --nofork --address="unix:path=$WORK/run/bus" --print-address=5 \
     5>"$WORK/bus-address" >"$WORK/dbus.log" 2>&1 &
   _pids+=($!)
   wait_until 10 "the session bus" grep -q unix "$WORK/bus-address"
