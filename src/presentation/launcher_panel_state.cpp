@@ -118,7 +118,10 @@ void LauncherPanelState::requestInputFocus() {
 }
 
 void LauncherPanelState::setHotkeyTrigger(const QString& trigger) {
-  _bannerKeys->setText(trigger.isEmpty() ? hotkeyCapText : trigger);
+  // The hint must never teach a key that does nothing.
+  _hotkeyBound = !trigger.isEmpty();
+  if (_hotkeyBound) _bannerKeys->setText(trigger);
+  _hotkeyBanner();
 }
 
 void LauncherPanelState::build() {
@@ -196,7 +199,7 @@ void LauncherPanelState::_card(const CalcState& calc, const Currency& base, cons
 }
 
 void LauncherPanelState::_hotkeyBanner() {
-  _banner->setVisible(_showHotkeyHint);
+  _banner->setVisible(_showHotkeyHint && _hotkeyBound);
 }
 
 void LauncherPanelState::_resultRow(const CalcState& calc, const Currency& base) {
