@@ -114,8 +114,8 @@ PanelLayout layOut(bool hint) {
   if (!hint) (void)store->writeBool("seen_hotkey_hint", true);
   ProviderContainer container(
       scheduler,
-      {sharedPreferencesProvider.overrideWithValue(store),
-       ratesProvider.overrideWith([](Ref&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })});
+      {sharedPreferencesProvider.fixedTo(store),
+       ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })});
   QWidget window;
   window.setWindowFlags(Qt::FramelessWindowHint);
   const Size size = WindowController::windowSize;

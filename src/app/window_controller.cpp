@@ -273,7 +273,13 @@ QCoro::Task<> WindowController::_setupHotkey() {
   _keyDownHandlers.clear();
 
   const HotKey& hotKey = _toggleHotKey();
-  co_await _guard(service.registerHotKey(hotKey));
+  try {
+    co_await _guard(service.registerHotKey(hotKey));
+  } catch (const HotKeyUnavailable&) {
+    // No key summons the panel: nothing may name one.
+    onHotKeyTriggerChanged(hotKey.identifier, QString());
+    throw;
+  }
   _hotKeys.emplace(hotKey.identifier, hotKey);
   _keyDownHandlers.emplace(hotKey.identifier, [this] { _keep(toggle()); });
 }
@@ -292,12 +298,12 @@ void WindowController::onHotKeyTriggerChanged(const QString& identifier, const Q
   // the registered keys.
   if (identifier != _toggleHotKey().identifier || trigger == _hotKeyTrigger) return;
   _hotKeyTrigger = trigger;
-  if (_triggerObserver) _triggerObserver(_hotKeyTrigger);
+  if (_triggerObserver) _triggerObserver(trigger);
 }
 
 void WindowController::watchHotKeyTrigger(std::function<void(const QString&)> observer) {
   _triggerObserver = std::move(observer);
-  if (_triggerObserver && !_hotKeyTrigger.isEmpty()) _triggerObserver(_hotKeyTrigger);
+  if (_triggerObserver && _hotKeyTrigger) _triggerObserver(*_hotKeyTrigger);
 }
 
 QCoro::Task<> WindowController::_quit() {

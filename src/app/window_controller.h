@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/desktop/geometry.h"
@@ -85,9 +86,10 @@ class WindowController final : public WindowListener, public TrayListener, publi
   void onHotKeyTriggerChanged(const QString& identifier, const QString& trigger) override;
 
   // The keys that summon the panel in the desktop's own words, when it
-  // bound others than Ctrl+Alt+Space; empty until it says so. `observer`
-  // hears it now, if known, and at every change.
-  const QString& hotKeyTrigger() const { return _hotKeyTrigger; }
+  // bound others than Ctrl+Alt+Space, or empty when no key summons it;
+  // nothing until either is known. `observer` hears it now, if known, and
+  // at every change.
+  const std::optional<QString>& hotKeyTrigger() const { return _hotKeyTrigger; }
   void watchHotKeyTrigger(std::function<void(const QString&)> observer);
 
  private:
@@ -121,7 +123,7 @@ class WindowController final : public WindowListener, public TrayListener, publi
   std::vector<TrayMenuItem> _menu;
   std::map<QString, HotKey> _hotKeys;
   std::map<QString, std::function<void()>> _keyDownHandlers;
-  QString _hotKeyTrigger;
+  std::optional<QString> _hotKeyTrigger;
   std::function<void(const QString&)> _triggerObserver;
   // Alive exactly as long as the controller: its coroutines hold a QPointer
   // to it across every service call.

@@ -116,7 +116,10 @@ void LauncherPanelState::requestInputFocus() {
 }
 
 void LauncherPanelState::setHotkeyTrigger(const QString& trigger) {
-  _bannerKeys->setText(trigger.isEmpty() ? hotkeyCapText : trigger);
+  // The hint must never teach a key that does nothing.
+  _hotkeyBound = !trigger.isEmpty();
+  if (_hotkeyBound) _bannerKeys->setText(trigger);
+  _banner->setVisible(_showHotkeyHint && _hotkeyBound);
 }
 
 void LauncherPanelState::build() {
@@ -184,7 +187,7 @@ void LauncherPanelState::draw() {
   const RatesValue& rates = _listeningToRates ? _container.read(liveRatesProvider) : notYetRequested;
   const ConversionList list = conversionList(calc, rates);
 
-  _banner->setVisible(_showHotkeyHint);
+  _banner->setVisible(_showHotkeyHint && _hotkeyBound);
   const std::string resultKey(kResultKey);
   showResult(*_resultRowView, _style, calc.result, calc.baseCode, _copyAction(resultKey, calc.result),
              _isCopied(resultKey, calc.result.has_value()));

@@ -40,7 +40,8 @@ class LauncherPanelState final : public QObject {
 
   void requestInputFocus();
   // The desktop's own words for the keys that summon the panel, when it
-  // bound others than Ctrl+Alt+Space; empty puts those back.
+  // bound others than Ctrl+Alt+Space; empty when no key summons it, which
+  // leaves the hint out for this run.
   void setHotkeyTrigger(const QString& trigger);
   // Starts following the rates, and with that their fetch; once.
   void listenToRates();
@@ -93,6 +94,7 @@ class LauncherPanelState final : public QObject {
   std::optional<std::string> _copiedKey;
   std::optional<Scheduler::TimerId> _copyTimer;
   bool _showHotkeyHint = true;
+  bool _hotkeyBound = true;
 
   CardView* _cardView = nullptr;
   QWidget* _banner = nullptr;

@@ -560,6 +560,14 @@ TEST_F(ControllerTest, TheTriggerTheDesktopBoundReachesItsWatcher) {
   EXPECT_EQ(controller.hotKeyTrigger(), "Super + L");
 }
 
+TEST_F(ControllerTest, AKeyNoServiceTakesLeavesTheWatcherNoKeyToName) {
+  hotKey.held = true;
+  EXPECT_THROW(finish(WindowController::initialize(services())), HotKeyUnavailable);
+  std::vector<QString> heard;
+  WindowController::instance().watchHotKeyTrigger([&](const QString& trigger) { heard.push_back(trigger); });
+  EXPECT_EQ(heard, std::vector<QString>{""});
+}
+
 TEST_F(ControllerTest, TheToggleIsNamedAndDescribedForTheDesktop) {
   start();
   ASSERT_EQ(hotKey.registered.size(), 1u);

@@ -3,8 +3,9 @@
 interface and the host registry, as xdg-desktop-portal offers them, on the
 session bus the scenario started.
 
-It logs every call it gets, one line each, to --log, and takes orders from
-the scenario on its control object:
+It logs every call it gets, one line each, to --log (and each shortcut a
+call carries on a line of its own), and takes orders from the scenario on
+its control object:
 
   dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop \\
     /org/freedesktop/portal/desktop ve.orvanta.FakePortal.Activate string:ours|foreign
@@ -71,9 +72,9 @@ class Portal(dbus.service.Object):
     def _shortcuts(self):
         listed = []
         for shortcut_id, properties in self.bound:
-            described = dict(properties)
-            if self._options.trigger:
-                described["trigger_description"] = self._options.trigger
+            described = {k: v for k, v in properties.items() if k != "preferred_trigger"}
+            # An empty one: listed, but with no key.
+            described["trigger_description"] = self._options.trigger
             listed.append(dbus.Struct((shortcut_id, dbus.Dictionary(described, signature="sv")), signature="sa{sv}"))
         return dbus.Array(listed, signature="(sa{sv})")
 
@@ -91,7 +92,17 @@ class Portal(dbus.service.Object):
         request = f"{PORTAL_PATH}/request/{sender_part(sender)}/{token}"
         self.session = f"{PORTAL_PATH}/session/{sender_part(sender)}/{session_token}"
         self._log("CreateSession", request, self.session)
-        self._respond(request, 0, {"session_handle": self.session}, 0)
+        offered = options.get("shortcuts", [])
+        for shortcut_id, properties in offered:
+            self._log("Offered", self.session, shortcut_id, properties.get("preferred_trigger", ""),
+                      properties.get("description", ""))
+        results = {"session_handle": self.session}
+        # As KDE's portal of Plasma 5.27 does: it binds what the session is
+        # created with, and says so.
+        if self._options.create_lists:
+            self.bound = [(str(i), {k: v for k, v in p.items()}) for i, p in offered]
+            results["shortcuts"] = self._shortcuts()
+        self._respond(request, 0, results, 0)
         return dbus.ObjectPath(request)
 
     @dbus.service.method(SHORTCUTS, in_signature="oa(sa{sv})sa{sv}", out_signature="o", sender_keyword="sender")
@@ -103,7 +114,8 @@ class Portal(dbus.service.Object):
                       properties.get("description", ""))
         code = self._options.bind_response
         if code == 0 and str(session) == self.session:
-            self.bound = [(str(i), {k: v for k, v in p.items()}) for i, p in shortcuts]
+            if self._options.bind_lists == "given":
+                self.bound = [(str(i), {k: v for k, v in p.items()}) for i, p in shortcuts]
             self._respond(request, 0, {"shortcuts": self._shortcuts()}, self._options.bind_delay)
         else:
             self._respond(request, code or 2, {}, self._options.bind_delay)
@@ -150,7 +162,12 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--bind-response", type=int, default=0, help="0 approves, 1 the user cancelled, 2 refused")
     parser.add_argument("--bind-delay", type=float, default=0, help="seconds before the bind is answered")
-    parser.add_argument("--trigger", default="", help="the trigger_description the bind reports")
+    parser.add_argument("--trigger", default="Ctrl+Alt+Space",
+                        help="the trigger_description each listed shortcut has; empty for one with no key")
+    parser.add_argument("--create-lists", action="store_true",
+                        help="bind the shortcuts CreateSession is given, and list them in its answer")
+    parser.add_argument("--bind-lists", choices=["given", "none"], default="given",
+                        help="none: answer the bind with 0 but bind nothing, as Plasma 5.27 does")
     parser.add_argument("--no-registry", action="store_true")
     options = parser.parse_args()
 

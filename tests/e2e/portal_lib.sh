@@ -2,25 +2,13 @@
 # after lib.sh.
 
 # A session bus of this run's own, inside the sandbox; the program gets it
-# through E2E_DBUS. It starts no service on demand: with the machine's
-# service files, a call to a portal that is not there would start the
-# installed one, which then holds the name the fake portal needs.
+# through E2E_DBUS. It starts no service unless asked for the `desktop`'s:
+# then, as a desktop's session bus does, it starts the installed portals
+# and the like when their names are first called.
 start_session_bus() {
-  cat >"$WORK/bus.conf" <<XML
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$WORK/run/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-XML
-  dbus-daemon --config-file="$WORK/bus.conf" --nofork --print-address=5 \
+  local config=(--config-file="$(dirname "$0")/stand_in_bus.conf")
+  [[ ${1:-} == desktop ]] && config=(--session)
+  dbus-daemon "${config[@]}" --nofork --address="unix:path=$WORK/run/bus" --print-address=5 \
     5>"$WORK/bus-address" >"$WORK/dbus.log" 2>&1 &
   _pids+=($!)
   wait_until 10 "the session bus" grep -q unix "$WORK/bus-address"

@@ -125,6 +125,14 @@ TEST(PortalNotation, HandlePathsFollowTheSenderAndToken) {
             QStringLiteral("/org/freedesktop/portal/desktop/session/1_7_2/orvanta_1"));
 }
 
+TEST(PortalNotation, SessionTokenIsTheProgramsNameAsAPathElement) {
+  // KDE's portal names the desktop's record of the shortcuts after it.
+  EXPECT_EQ(portalSessionToken("ve.orvanta.Orvanta"), QStringLiteral("Orvanta"));
+  EXPECT_EQ(portalSessionToken("org.example.my-app"), QStringLiteral("my_app"));
+  EXPECT_EQ(portalSessionToken("Calculadora.Año"), QStringLiteral("A_o"));
+  EXPECT_EQ(portalSessionToken(""), QStringLiteral("session"));
+}
+
 TEST(PortalNotation, TriggerDescriptionOfTheShortcutAskedFor) {
   const std::vector<PortalShortcut> shortcuts{
       {"other", {{"trigger_description", "Ctrl+K"}}},

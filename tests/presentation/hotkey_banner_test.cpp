@@ -1,4 +1,4 @@
-// The banner names the keys the desktop actually bound.
+// The banner names the keys the desktop actually bound, and only those.
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ class HotkeyBannerKeys : public PanelTest {
   }
 };
 
-TEST_F(HotkeyBannerKeys, TheDesktopsTriggerReplacesTheDefaultAndAnEmptyOneBringsItBack) {
+TEST_F(HotkeyBannerKeys, TheDesktopsTriggerReplacesTheDefault) {
   start(Rates::snapshot);
   ASSERT_EQ(cap().text(), "Ctrl + Alt + Espacio");
   const int defaultWidth = cap().width();
@@ -38,9 +38,22 @@ TEST_F(HotkeyBannerKeys, TheDesktopsTriggerReplacesTheDefaultAndAnEmptyOneBrings
   EXPECT_EQ(cap().text(), "F9");
   EXPECT_LT(cap().width(), defaultWidth);
 
+}
+
+TEST_F(HotkeyBannerKeys, NoKeyBoundLeavesTheHintOutUntilOneIs) {
+  start(Rates::snapshot);
+  ASSERT_TRUE(state().banner().isVisible());
+
   state().setHotkeyTrigger("");
-  EXPECT_EQ(cap().text(), "Ctrl + Alt + Espacio");
-  EXPECT_EQ(cap().width(), defaultWidth);
+  QApplication::processEvents();
+  EXPECT_FALSE(state().banner().isVisible()) << "the hint names a key that does nothing";
+  EXPECT_FALSE(store->readBool("seen_hotkey_hint").value_or(false))
+      << "not dismissed: a later run that has the key still shows it";
+
+  state().setHotkeyTrigger("Súper + K");
+  QApplication::processEvents();
+  EXPECT_TRUE(state().banner().isVisible());
+  EXPECT_EQ(cap().text(), "Súper + K");
 }
 
 }  // namespace

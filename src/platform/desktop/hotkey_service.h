@@ -45,7 +45,8 @@ class HotKeyListener {
   virtual ~HotKeyListener() = default;
   virtual void onHotKeyEvent(const HotKeyEvent& event) = 0;
   // The desktop bound the key to another trigger than the one asked for
-  // and says which, in its own words (say "Super+K").
+  // and says which, in its own words (say "Super+K"); empty once it binds
+  // no key to it at all.
   virtual void onHotKeyTriggerChanged(const QString& /*identifier*/, const QString& /*trigger*/) {}
 };
 

@@ -57,6 +57,12 @@ std::vector<PortalShortcut> shortcutsOf(const QVariant& value) {
   return {list.begin(), list.end()};
 }
 
+QList<PortalShortcut> shortcutList(const auto& bound) {
+  QList<PortalShortcut> shortcuts;
+  for (const auto& each : bound) shortcuts.append(each.shortcut);
+  return shortcuts;
+}
+
 QString pathOf(const QVariant& value) {
   if (value.canConvert<QDBusObjectPath>()) return value.value<QDBusObjectPath>().path();
   return value.toString();
@@ -150,6 +156,15 @@ void PortalHotKeyService::setListener(HotKeyListener* listener) { _listener = li
 
 QString PortalHotKeyService::_nextToken() { return QStringLiteral("orvanta_%1").arg(++_tokens); }
 
+QString portalSessionToken(const QString& applicationId) {
+  QString name = applicationId.section(QLatin1Char('.'), -1);
+  // An object path's element: letters, digits and underscores only.
+  for (QChar& c : name) {
+    if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('_')) c = QLatin1Char('_');
+  }
+  return name.isEmpty() ? QStringLiteral("session") : name;
+}
+
 QCoro::Task<> PortalHotKeyService::_registerApplication() {
   if (_registered) co_return;
   _registered = true;
@@ -162,11 +177,15 @@ QCoro::Task<> PortalHotKeyService::_registerApplication() {
   co_await call(_bus->connection, message);
 }
 
-QCoro::Task<> PortalHotKeyService::_createSession() {
+QCoro::Task<std::vector<PortalShortcut>> PortalHotKeyService::_createSession(const std::vector<Bound>& wanted) {
   const QString token = _nextToken();
-  const QString sessionToken = _nextToken();
+  const QString sessionToken = portalSessionToken(_applicationId);
+  // The shortcuts go with the session too: KDE's portal of Plasma 5.27
+  // binds only these and ignores BindShortcuts' list; newer portals drop
+  // an option they do not know.
   const QVariantMap options{{QStringLiteral("handle_token"), token},
-                            {QStringLiteral("session_handle_token"), sessionToken}};
+                            {QStringLiteral("session_handle_token"), sessionToken},
+                            {QStringLiteral("shortcuts"), QVariant::fromValue(shortcutList(wanted))}};
   auto request = std::make_unique<PortalRequest>(_bus->connection, portalHandlePath(QStringLiteral("request"),
                                                                          _bus->connection.baseService(), token));
   const QDBusMessage message = portalCall(shortcutsInterface, QStringLiteral("CreateSession"), QVariantList{options});
@@ -182,18 +201,17 @@ QCoro::Task<> PortalHotKeyService::_createSession() {
   QString session = pathOf(answer->second.value(QStringLiteral("session_handle")));
   if (session.isEmpty()) session = portalHandlePath(QStringLiteral("session"), _bus->connection.baseService(), sessionToken);
   _session = session;
+  co_return shortcutsOf(answer->second.value(QStringLiteral("shortcuts")));
 }
 
-QCoro::Task<> PortalHotKeyService::_bind(const std::vector<Bound>& wanted) {
-  QList<PortalShortcut> shortcuts;
-  for (const Bound& bound : wanted) shortcuts.append(bound.shortcut);
+QCoro::Task<std::vector<PortalShortcut>> PortalHotKeyService::_bind(const std::vector<Bound>& wanted) {
   const QString token = _nextToken();
   auto request = std::make_unique<PortalRequest>(_bus->connection, portalHandlePath(QStringLiteral("request"),
                                                                          _bus->connection.baseService(), token));
   const QVariantMap options{{QStringLiteral("handle_token"), token}};
   const QDBusMessage message =
       portalCall(shortcutsInterface, QStringLiteral("BindShortcuts"),
-                 QVariantList{QVariant::fromValue(QDBusObjectPath(_session)), QVariant::fromValue(shortcuts),
+                 QVariantList{QVariant::fromValue(QDBusObjectPath(_session)), QVariant::fromValue(shortcutList(wanted)),
                               QString(), options});
   const QDBusMessage reply = co_await call(_bus->connection, message);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -204,8 +222,7 @@ QCoro::Task<> PortalHotKeyService::_bind(const std::vector<Bound>& wanted) {
   if (!answer) throw HotKeyUnavailable("the shortcuts portal did not answer the bind");
   // 1: the user said no; 2: the desktop did.
   if (answer->first != 0) throw HotKeyUnavailable("the desktop refused the shortcut");
-  _bound = wanted;
-  _reportTriggers(shortcutsOf(answer->second.value(QStringLiteral("shortcuts"))));
+  co_return shortcutsOf(answer->second.value(QStringLiteral("shortcuts")));
 }
 
 QCoro::Task<> PortalHotKeyService::_closeSession() {
@@ -226,7 +243,6 @@ QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
   if (!trigger) throw HotKeyUnavailable("a key the portal has no name for");
 
   co_await _registerApplication();
-  if (_session.isEmpty()) co_await _createSession();
 
   QVariantMap properties{{QStringLiteral("preferred_trigger"), *trigger}};
   if (!hotKey.description.isEmpty()) properties.insert(QStringLiteral("description"), hotKey.description);
@@ -234,25 +250,37 @@ QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
   std::vector<Bound> wanted = _bound;
   std::erase_if(wanted, [&](const Bound& bound) { return bound.portalId == portalId; });
   wanted.push_back(Bound{portalId, hotKey.identifier, PortalShortcut{portalId, properties}});
-  bool bound = false;
-  try {
-    co_await _bind(wanted);
-    bound = true;
-  } catch (const HotKeyUnavailable&) {
+
+  std::vector<PortalShortcut> listed;
+  if (_session.isEmpty()) listed = co_await _createSession(wanted);
+  // Only a shortcut the answer lists with a trigger is bound: a desktop
+  // may take the call, answer 0 and bind nothing. A session that already
+  // bound it is not asked again, since on KDE's portal of Plasma 5.27 to
+  // 6.3 every BindShortcuts opens System Settings.
+  if (!portalTriggerDescription(listed, portalId)) {
+    try {
+      listed = co_await _bind(wanted);
+    } catch (const HotKeyUnavailable&) {
+      listed.clear();
+    }
   }
-  if (bound) co_return;
-  // A refused bind leaves a session that holds nothing; the next attempt,
-  // here or through another service, starts clean.
+  if (portalTriggerDescription(listed, portalId)) {
+    _bound = std::move(wanted);
+    _reportTriggers(listed);
+    co_return;
+  }
+  // A session that holds nothing is closed; the next attempt, here or
+  // through another service, starts clean.
   co_await _closeSession();
-  throw HotKeyUnavailable("the desktop refused the shortcut");
+  throw HotKeyUnavailable("the desktop bound no key to the shortcut");
 }
 
 void PortalHotKeyService::_reportTriggers(const std::vector<PortalShortcut>& shortcuts) {
   if (!_listener) return;
+  // One listed without a trigger, or not at all, has no key now.
   for (const Bound& bound : _bound) {
-    if (const auto trigger = portalTriggerDescription(shortcuts, bound.portalId)) {
-      _listener->onHotKeyTriggerChanged(bound.identifier, *trigger);
-    }
+    _listener->onHotKeyTriggerChanged(bound.identifier,
+                                      portalTriggerDescription(shortcuts, bound.portalId).value_or(QString()));
   }
 }
 

@@ -28,13 +28,20 @@ std::optional<QString> portalTrigger(const HotKey& hotKey);
 // token we chose.
 QString portalHandlePath(const QString& kind, const QString& uniqueName, const QString& token);
 
+// The token of our shortcuts session: the application id's last part, the
+// program's name. KDE's portal of Plasma 5.27 names the desktop's record of
+// the shortcuts after it, which System Settings shows, and keeps the
+// user's own choice of key under that name from one run to the next.
+QString portalSessionToken(const QString& applicationId);
+
 // The desktop's own words for the shortcut `id`'s trigger, if it gave any.
 std::optional<QString> portalTriggerDescription(const std::vector<PortalShortcut>& shortcuts, const QString& id);
 
 // System-wide hotkeys through the desktop's GlobalShortcuts portal, the
 // only way a Wayland compositor lets a program see keys while another
 // program has the focus. The desktop may bind another trigger than the one
-// asked for, or let the user refuse.
+// asked for, or let the user refuse; the key counts as bound only once the
+// desktop lists it with a trigger.
 class PortalHotKeyService final : public HotKeyService {
  public:
   // On the session bus; `applicationId` is the name of the desktop entry,
@@ -59,8 +66,9 @@ class PortalHotKeyService final : public HotKeyService {
   };
 
   QCoro::Task<> _registerApplication();
-  QCoro::Task<> _createSession();
-  QCoro::Task<> _bind(const std::vector<Bound>& wanted);
+  // Each gives the shortcuts the portal's answer lists.
+  QCoro::Task<std::vector<PortalShortcut>> _createSession(const std::vector<Bound>& wanted);
+  QCoro::Task<std::vector<PortalShortcut>> _bind(const std::vector<Bound>& wanted);
   QCoro::Task<> _closeSession();
   void _reportTriggers(const std::vector<PortalShortcut>& shortcuts);
   void _onActivated(const QVariantList& arguments);
