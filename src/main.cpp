@@ -38,6 +38,9 @@ namespace {
 // The desktop entry's name, which is also the id the desktop knows the
 // program by: window class, portal registration.
 const QString applicationId = QStringLiteral("ve.orvanta.Orvanta");
+// The name people see where the desktop lists programs by name: a tray's
+// list of items, a screen reader's list of applications.
+const QString displayName = QStringLiteral("Orvanta");
 
 // The hotkey services in the order they are tried. On Wayland the portal
 // goes first: there the X11 grab sees keys only while an X11 window has
@@ -177,6 +180,13 @@ int main(int argc, char* argv[]) {
   int status = 0;
   {
     orvanta::Shell shell;
+    // Qt's X11 windows all take the class the application name has when the
+    // first of them is made; made now, under the id, they keep the class the
+    // desktop entry names. The tray item's title and id and the screen
+    // reader's application name, read from the application name later, then
+    // show the display name.
+    shell.window.widget()->winId();
+    QApplication::setApplicationName(orvanta::displayName);
     QObject::connect(shell.window.widget(), &QObject::destroyed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // As the run ends, a start waits for the lock rather than handing over
