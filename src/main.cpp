@@ -30,6 +30,7 @@
 #include "platform/preferences/preference_store.h"
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/qt_scheduler.h"
+#include "presentation/accessibility/panel_tree.h"
 #include "presentation/launcher_panel.h"
 
 namespace orvanta {
@@ -179,6 +180,9 @@ int main(int argc, char* argv[]) {
 
   int status = 0;
   {
+    // Before the first window: a screen reader asks for a window's parts as
+    // soon as it shows.
+    orvanta::installPanelAccessibility();
     orvanta::Shell shell;
     // Qt's X11 windows all take the class the application name has when the
     // first of them is made; made now, under the id, they keep the class the

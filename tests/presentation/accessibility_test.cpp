@@ -252,7 +252,10 @@ std::vector<Node> walk(QAccessibleInterface* root) {
 
 class PanelTree : public PanelTest {
  protected:
-  std::vector<Node> tree() { return walk(QAccessible::queryAccessibleInterface(window.get())); }
+  std::vector<Node> tree() {
+    window->setWindowTitle("Orvanta");
+    return walk(QAccessible::queryAccessibleInterface(window.get()));
+  }
 
   std::vector<QAccessibleInterface*> withRole(QAccessible::Role role) {
     std::vector<QAccessibleInterface*> found;

@@ -50,7 +50,14 @@ bool belongsToPanel(const QWidget& widget) {
   return holdsPanel(widget);
 }
 
+// The launcher's own window: the one top-level widget of the program
+// that is neither a menu nor a dialog.
+bool isLauncherWindow(const QWidget& widget) {
+  return widget.isWindow() && isPlainWidget(widget);
+}
+
 QAccessible::Role roleOf(const QWidget& widget) {
+  if (isLauncherWindow(widget)) return QAccessible::Window;
   if (holdsPanel(widget)) return QAccessible::Pane;
   if (dynamic_cast<const ConversionRow*>(&widget)) return QAccessible::ListItem;
   if (dynamic_cast<const ClickArea*>(&widget)) return QAccessible::Button;
@@ -86,6 +93,7 @@ QString nameOf(const QWidget& widget) {
     return QStringLiteral("Cambiar moneda base, ahora ") + selector->code();
   }
   if (!widget.accessibleName().isEmpty()) return widget.accessibleName();
+  if (isLauncherWindow(widget)) return widget.windowTitle();
   if (holdsPanel(widget)) return QStringLiteral("Calculadora de divisas");
   if (const auto* line = dynamic_cast<const TextLine*>(&widget)) return line->text();
   if (const auto* cap = dynamic_cast<const KeyCap*>(&widget)) return cap->text();
@@ -223,7 +231,7 @@ QAccessibleInterface* panelParts(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
   if (auto* input = dynamic_cast<ExpressionInput*>(widget)) return new ExpressionInputAccessible(input);
-  if (!belongsToPanel(*widget)) return nullptr;
+  if (!belongsToPanel(*widget) && !isLauncherWindow(*widget)) return nullptr;
   return new PanelPartAccessible(widget);
 }
 
