@@ -9,7 +9,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann
 test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils x11-xserver-utils util-linux iproute2
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin
-  dbus-daemon dbus-bin python3-dbus python3-gi
+  dbus-daemon dbus-bin python3-dbus python3-gi xfce4-panel at-spi2-core python3-pyatspi
   xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin)
 # CPack's dependency list comes from dpkg-shlibdeps, which reads the binary
 # with file.

@@ -35,6 +35,7 @@
 #include "platform/preferences/preference_store.h"
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/qt_scheduler.h"
+#include "presentation/accessibility/panel_tree.h"
 #include "presentation/launcher_panel.h"
 #include "presentation/startup_timing.h"
 
@@ -42,6 +43,9 @@ namespace orvanta {
 namespace {
 
 const QString applicationId = QString::fromLatin1(appId.data(), static_cast<qsizetype>(appId.size()));
+// The name people see where the desktop lists programs by name: a tray's
+// list of items, a screen reader's list of applications.
+const QString displayName = QStringLiteral("Orvanta");
 
 // The hotkey services in the order they are tried. On Wayland the portal
 // goes first: there the X11 grab sees keys only while an X11 window has
@@ -198,10 +202,20 @@ int main(int argc, char* argv[]) {
   orvanta::OrvantaApp::settleProcess();
 
   int status = 0;
+  // Before the first window: a screen reader asks for a window's parts as
+  // soon as it shows.
+  orvanta::installPanelAccessibility();
   // Making the pieces is start-up too: a failure there ends the run the
   // same way as one in start().
   try {
     orvanta::Application app(instance, startHidden);
+    // Qt's X11 windows all take the class the application name has when the
+    // first of them is made; made now, under the id, they keep the class the
+    // desktop entry names. The tray item's title and id and the screen
+    // reader's application name, read from the application name later, then
+    // show the display name.
+    app.window()->winId();
+    QApplication::setApplicationName(orvanta::displayName);
     QObject::connect(app.window(), &QObject::destroyed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // As the run ends, a start waits for the lock rather than handing over

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "presentation/accessibility/panel_tree.h"
 #include "presentation/startup_timing.h"
 
 namespace orvanta {
@@ -12,6 +13,7 @@ namespace orvanta {
 LauncherPanel::LauncherPanel(const PanelStyle& style, ProviderContainer& container, Scheduler& scheduler,
                              Clipboard& clipboard, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), _style(style), _onClose(std::move(onClose)) {
+  installPanelAccessibility();
   _state = std::make_unique<LauncherPanelState>(*this, _style, container, scheduler, clipboard);
 }
 

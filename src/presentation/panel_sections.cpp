@@ -7,6 +7,7 @@
 
 #include "core/format/number_formatters.h"
 #include "presentation/row_rules.h"
+#include "presentation/accessibility/panel_tree.h"
 #include "presentation/theme/panel_style.h"
 #include "presentation/theme/qt_theme.h"
 #include "presentation/widgets/base_selector.h"
@@ -30,9 +31,11 @@ KeyCap::Look filledCap(const QFont& font, Argb text, Argb fill, qreal radius, qr
 }
 
 // A key cap with what the key does beside it.
-QWidget* keyHint(const PanelStyle& style, QWidget& footer, const QString& cap, const QString& label) {
+QWidget* keyHint(const PanelStyle& style, QWidget& footer, const QString& cap, const QString& spokenCap,
+                 const QString& label) {
   const auto& theme = style.theme;
   auto* hint = new QWidget(&footer);
+  hint->setAccessibleName(spokenCap + QStringLiteral(": ") + label);
   auto* row = new QHBoxLayout(hint);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
@@ -53,6 +56,7 @@ HotkeyBanner addHotkeyBanner(const SectionSlot& slot) {
   const auto& style = slot.style;
   const auto& theme = style.theme;
   auto* strip = new BannerStrip(style, slot.card, &slot.card);
+  strip->setAccessibleName(QStringLiteral("Aviso del atajo de teclado"));
   strip->setFixedHeight(kBannerHeight);
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(kPadX, 0, 12, 1);
@@ -70,6 +74,7 @@ HotkeyBanner addHotkeyBanner(const SectionSlot& slot) {
   auto* close = new IconView(PanelIcon::cross, theme.metrics.closeIconSize, theme.metrics.closeIconMargin,
                              qColor(theme.panel.muted), strip);
   close->setCursor(Qt::PointingHandCursor);
+  close->setAccessibleName(QStringLiteral("Cerrar aviso"));
   row->addWidget(close);
   slot.column.addWidget(strip);
   return {strip, keys, close};
@@ -88,10 +93,16 @@ ExpressionInput& addInputRow(const SectionSlot& slot) {
   auto* input = new ExpressionInput(style, box);
   input->setFixedHeight(kInputRowHeight - 16);
   input->setHint(QStringLiteral("100 × 3 + 980"));
+  input->setAccessibleName(QStringLiteral("Cálculo o importe"));
+  input->setAccessibleDescription(
+      QStringLiteral("Enter copia el resultado, Tab cambia la moneda base, Esc cierra"));
   row->addWidget(input, 1);
   const KeyCap::Look pill{style.escPill, qColor(theme.text.escPill.color), Qt::transparent,
                           qColor(theme.fills.pillOutline), theme.metrics.pillRadius, 7, 20};
-  row->addWidget(new KeyCap(QStringLiteral("ESC"), pill, box));
+  auto* escape = new KeyCap(QStringLiteral("ESC"), pill, box);
+  // The input's description names the key.
+  hideFromScreenReaders(*escape);
+  row->addWidget(escape);
   slot.column.addWidget(box);
   return *input;
 }
@@ -118,6 +129,7 @@ TextLine& addHeader(const SectionSlot& slot) {
 std::vector<ConversionRow*> addRowList(const SectionSlot& slot, int count) {
   constexpr int kRowGap = 2;
   auto* list = new QScrollArea(&slot.card);
+  list->setAccessibleName(QStringLiteral("Monedas"));
   list->setFrameShape(QFrame::NoFrame);
   list->setWidgetResizable(true);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -150,14 +162,15 @@ std::vector<ConversionRow*> addRowList(const SectionSlot& slot, int count) {
 void addFooter(const SectionSlot& slot) {
   constexpr int kFooterHeight = 40;
   auto* strip = new HairlineStrip(slot.style, &slot.card);
+  strip->setAccessibleName(QStringLiteral("Teclas"));
   strip->setFixedHeight(kFooterHeight);
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(kPadX, 1, kPadX, 0);
   row->setSpacing(static_cast<int>(slot.style.theme.metrics.footerHintGap));
-  row->addWidget(keyHint(slot.style, *strip, QStringLiteral("Tab"), QStringLiteral("moneda base")), 0,
+  row->addWidget(keyHint(slot.style, *strip, QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("moneda base")), 0,
                  Qt::AlignVCenter);
-  row->addWidget(keyHint(slot.style, *strip, QStringLiteral("⏎"), QStringLiteral("copiar")), 0, Qt::AlignVCenter);
-  row->addWidget(keyHint(slot.style, *strip, QStringLiteral("Esc"), QStringLiteral("cerrar")), 0, Qt::AlignVCenter);
+  row->addWidget(keyHint(slot.style, *strip, QStringLiteral("⏎"), QStringLiteral("Enter"), QStringLiteral("copiar")), 0, Qt::AlignVCenter);
+  row->addWidget(keyHint(slot.style, *strip, QStringLiteral("Esc"), QStringLiteral("Esc"), QStringLiteral("cerrar")), 0, Qt::AlignVCenter);
   row->addStretch(1);
   slot.column.addWidget(strip);
 }

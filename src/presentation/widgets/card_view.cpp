@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "presentation/accessibility/panel_tree.h"
 #include "presentation/theme/panel_style.h"
 #include "presentation/theme/qt_theme.h"
 
@@ -34,6 +35,7 @@ class CardOutline final : public QWidget {
  public:
   CardOutline(const PanelStyle& style, QWidget* parent) : QWidget(parent), _style(style) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    hideFromScreenReaders(*this);
   }
 
  protected:
@@ -57,6 +59,7 @@ class CardVeil final : public QWidget {
  public:
   CardVeil(QWidget* parent, const std::function<void()>& painted) : QWidget(parent), _painted(painted) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    hideFromScreenReaders(*this);
   }
 
   void setColour(const QColor& colour) {

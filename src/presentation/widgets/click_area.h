@@ -13,6 +13,7 @@ class ClickArea : public QWidget {
   explicit ClickArea(QWidget* parent = nullptr);
 
   void setAction(std::function<void()> action) { _action = std::move(action); }
+  bool hasAction() const { return static_cast<bool>(_action); }
   void click();
 
  protected:

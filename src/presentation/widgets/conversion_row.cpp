@@ -1,7 +1,10 @@
 #include "presentation/widgets/conversion_row.h"
 
+#include <QAccessible>
+
 #include <algorithm>
 
+#include "presentation/accessibility/panel_tree.h"
 #include "presentation/theme/panel_style.h"
 #include "presentation/theme/qt_theme.h"
 #include "presentation/widgets/badge.h"
@@ -38,6 +41,12 @@ void ConversionRow::setContent(Content content) {
   if (content.emphasised != _emphasised) {
     _emphasised = content.emphasised;
     update();
+    if (QAccessible::isActive()) {
+      QAccessible::State selected;
+      selected.selected = true;
+      QAccessibleStateChangeEvent changed(this, selected);
+      QAccessible::updateAccessibility(&changed);
+    }
   }
   _badge->setContent(content.badge, content.emphasised);
   _title->setContent(content.title, _style.rowTitle, qColor(text.rowTitle.color));
@@ -50,6 +59,14 @@ void ConversionRow::setContent(Content content) {
   _copy->setVisible(copyable);
   setCursor(copyable ? Qt::PointingHandCursor : Qt::ArrowCursor);
   layoutParts();
+
+  const QString copyName = QStringLiteral("Copiar ") + content.title;
+  if (_copy->accessibleName() != copyName) _copy->setAccessibleName(copyName);
+  const QString said = QStringList{content.title, content.value, content.subtitle}.join(QStringLiteral(", "));
+  if (said != _said) {
+    _said = said;
+    noteSpokenChange(*this, false);
+  }
 }
 
 void ConversionRow::layoutParts() {

@@ -57,6 +57,8 @@ class ConversionRow final : public ClickArea {
   TextLine* _subtitle;
   TextLine* _value;
   CopyButton* _copy;
+  // What the row last told a screen reader.
+  QString _said;
 };
 
 }  // namespace orvanta

@@ -54,6 +54,15 @@ int ExpressionInput::positionAt(qreal x) const {
   return line().boundaryNearest(x + _scroll);
 }
 
+QRectF ExpressionInput::characterBox(int index) const {
+  const TabularText& shown = line();
+  if (index < 0 || index >= text().size()) return {};
+  const QFontMetricsF metrics(_style.input);
+  const qreal lineHeight = metrics.ascent() + metrics.descent();
+  const qreal top = (height() - lineHeight) / 2;
+  return QRectF(QPointF(shown.edgeAt(index) - _scroll, top), QPointF(shown.edgeAt(index + 1) - _scroll, top + lineHeight));
+}
+
 void ExpressionInput::keepCaretVisible() {
   const TabularText& shown = line();
   const qreal room = std::max<qreal>(width() - 2, 1);

@@ -2,6 +2,7 @@
 
 #include <QBasicTimer>
 #include <QLineEdit>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -38,6 +39,10 @@ class ExpressionInput final : public QLineEdit {
   void routeFocusRequests(std::function<void(Qt::FocusReason)> request) { _requestFocus = std::move(request); }
   // x of the caret relative to the widget, as painted.
   qreal caretX() const;
+  // The box of character `index` as painted, relative to the widget.
+  QRectF characterBox(int index) const;
+  // The character boundary nearest to x (relative to the widget).
+  int positionAt(qreal x) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -53,7 +58,6 @@ class ExpressionInput final : public QLineEdit {
   // The text as painted, laid out again only when it changes: every paint,
   // caret blink and click measures the same line.
   const TabularText& line() const;
-  int positionAt(qreal x) const;
   void restartBlink();
   void keepCaretVisible();
   void restartUndoHistory();

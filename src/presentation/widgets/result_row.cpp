@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "presentation/accessibility/panel_tree.h"
 #include "presentation/widgets/base_selector.h"
 #include "presentation/widgets/copy_button.h"
 #include "presentation/widgets/panel_spacing.h"
@@ -24,6 +25,11 @@ ResultRow::ResultRow(const PanelStyle& style, QWidget* parent)
       _base(new BaseSelector(style, this)) {
   setFixedHeight(kResultRowHeight);
   _result->setElide(true);
+  // The row says the result with its currency; "=" and the bare figure
+  // would only repeat it.
+  hideFromScreenReaders(*_equals);
+  hideFromScreenReaders(*_result);
+  _copy->setAccessibleName(QStringLiteral("Copiar resultado"));
 }
 
 void ResultRow::relayout() {
@@ -59,6 +65,14 @@ void ResultRow::relayout() {
     right -= kCopyGap;
   }
   placeText(*_result, left, std::max(0, std::min(_result->sizeHint().width() + 1, right - left)));
+
+  const QString said = _result->text() + QLatin1Char(' ') + _base->code();
+  if (said != _said) {
+    // The first content is what the panel opens with, not a change.
+    const bool first = _said.isNull();
+    _said = said;
+    noteSpokenChange(*this, !first);
+  }
 }
 
 void ResultRow::resizeEvent(QResizeEvent*) {

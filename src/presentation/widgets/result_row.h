@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 namespace orvanta {
@@ -30,6 +31,8 @@ class ResultRow final : public QWidget {
   TextLine* _result;
   CopyButton* _copy;
   BaseSelector* _base;
+  // The result and its currency as last told to a screen reader.
+  QString _said;
 };
 
 }  // namespace orvanta
