@@ -11,10 +11,13 @@
 #include "platform/scheduling/virtual_scheduler.h"
 #include "rate_sources.h"
 
-using namespace std::chrono_literals;
+using namespace std::chrono;
 
 namespace orvanta::testing {
 namespace {
+
+// When every answer ends, by the repository's clock.
+const Rate::Time answeredAt = sys_days{2026y / December / 16} + 13h + 30min;
 
 // The real client and providers, with the repository pointed at loopback
 // and retries in virtual time.
@@ -29,7 +32,8 @@ struct RatesGraph {
     container = std::make_unique<ProviderContainer>(
         scheduler, std::vector<Override>{ratesRepositoryProvider.overrideWith([base](Ref& ref) {
           return std::shared_ptr<RatesRepository>(
-              std::make_shared<RemoteRatesRepository>(ref.watch(httpClientProvider), base, base));
+              std::make_shared<RemoteRatesRepository>(ref.watch(httpClientProvider), base, base,
+                                                      [] { return answeredAt; }));
         })});
   }
 
@@ -99,12 +103,15 @@ TEST(RatesProvider, AFailedFirstAttemptGivesWayToTheFullSnapshotOfTheSecond) {
   graph.scheduler.runNext();
   ASSERT_TRUE(graph.attemptEnded());
   ASSERT_TRUE(graph.rates().hasValue());
+  auto received = [](double ask, double bid, double mid) {
+    return Rate{ask, bid, mid, answeredAt, RateTimeKind::received, answeredAt};
+  };
   RateTable expected;
-  expected.set("BCV", {36.5, 36.5, 36.5});
-  expected.set("EUR", {39.1, 39.1, 39.1});
-  expected.set("MON", {41.25, 41.25, 41.25});
-  expected.set("USDT", {40, 38, 39});
-  expected.set("ETH", {120000, 119000, 119500});
+  expected.set("BCV", received(36.5, 36.5, 36.5));
+  expected.set("EUR", received(39.1, 39.1, 39.1));
+  expected.set("MON", received(41.25, 41.25, 41.25));
+  expected.set("USDT", received(40, 38, 39));
+  expected.set("ETH", received(120000, 119000, 119500));
   EXPECT_TRUE(graph.rates().value()->rates() == expected);
   EXPECT_EQ(graph.scheduler.pending(), 0u);
 }
