@@ -151,5 +151,28 @@ TEST(RatesProvider, DisposingTheContainerClosesTheClient) {
   EXPECT_THROW(later->get(), ClientFailure);
 }
 
+// The client the program makes, not one built for the test: it gives up
+// on an exchange after 5 s, and not before, even once the headers are in.
+TEST(RatesProvider, TheProgramsClientGivesUpAfterFiveSeconds) {
+  RatesGraph graph;
+  FixtureRoute slowBody = FixtureRoute::json(plainBodies[1]);
+  slowBody.bodyDelay = 6s;
+  graph.net.trusted.setRoute("/slow", slowBody);
+  FixtureRoute lateButInTime = FixtureRoute::json(plainBodies[1]);
+  lateButInTime.bodyDelay = 4500ms;
+  graph.net.trusted.setRoute("/late", lateButInTime);
+
+  const auto client = graph.container->read(httpClientProvider);
+  EXPECT_EQ(client->timeout(), 5000ms);
+  const auto start = steady_clock::now();
+  auto slow = watchTask(client->get(graph.net.trusted.baseUrl() + "/slow"));
+  auto late = watchTask(client->get(graph.net.trusted.baseUrl() + "/late"));
+  ASSERT_TRUE(pumpUntil([&] { return slow->done && late->done; }, 10s));
+  EXPECT_EQ(late->get().statusCode, 200);
+  EXPECT_THROW(slow->get(), TimeoutFailure);
+  EXPECT_GE(slow->endedAt - start, 4900ms);
+  EXPECT_LT(slow->endedAt - start, 6s);
+}
+
 }  // namespace
 }  // namespace orvanta::testing
