@@ -14,7 +14,7 @@ fi
 
 seconds=${FUZZ_SECONDS:-4}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
-targets=(evaluate_fuzz nf_fuzz body_decoding_fuzz rate_reading_fuzz preference_file_fuzz handover_fuzz)
+targets=(evaluate_fuzz nf_fuzz body_decoding_fuzz rate_reading_fuzz rates_cache_fuzz preference_file_fuzz handover_fuzz)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DORVANTA_CORE_ONLY=OFF -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"

@@ -1,8 +1,10 @@
 #include "data/repositories/rate_reading.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <clocale>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -17,8 +19,14 @@
 namespace orvanta {
 namespace {
 
+using namespace std::chrono;
+using Time = Rate::Time;
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
+
+// When every body of these tests was received.
+const Time t0 = sys_days{2026y / December / 16} + 13h + 30min;
 
 RateTable table(std::initializer_list<std::pair<const char*, Rate>> entries) {
   RateTable t;
@@ -26,7 +34,9 @@ RateTable table(std::initializer_list<std::pair<const char*, Rate>> entries) {
   return t;
 }
 
-Rate flat(double v) { return {v, v, v}; }
+// A rate whose source gave no time: it carries when it was received.
+Rate flat(double v) { return {v, v, v, t0, RateTimeKind::received, t0}; }
+Rate received(Rate r) { return {r.ask, r.bid, r.mid, t0, RateTimeKind::received, t0}; }
 
 // --- numbers ---------------------------------------------------------------
 
@@ -41,18 +51,25 @@ struct NumberCase {
 
 class NumberReading : public ::testing::TestWithParam<NumberCase> {};
 
-// Read where the sources put numbers: the parallel dollar's "promedio".
+// Read where the sources put numbers: the parallel dollar's "promedio",
+// which only a positive number makes a rate. A string's number is also
+// read alone, so that one of zero or less is seen too.
 TEST_P(NumberReading, GivesANumberOrNothing) {
   const auto& c = GetParam();
-  const RateTable rates = readParaleloRate(R"({"promedio":)" + c.value + "}");
+  const RateTable rates = readParaleloRate(R"({"promedio":)" + c.value + "}", t0);
   const Rate* mon = rates.find("MON");
-  ASSERT_EQ(mon != nullptr, c.number.has_value()) << c.value;
-  if (!mon) return;
-  if (std::isnan(*c.number)) {
-    EXPECT_TRUE(std::isnan(mon->mid));
-  } else {
+  ASSERT_EQ(mon != nullptr, c.number.has_value() && *c.number > 0) << c.value;
+  if (mon) {
     EXPECT_EQ(mon->mid, *c.number);
     EXPECT_EQ(std::signbit(mon->mid), std::signbit(*c.number));
+  }
+  if (c.value.front() != '"') return;
+  const auto text = readNumberText(nlohmann::json::parse(c.value).get<std::string>());
+  ASSERT_EQ(text.has_value(), c.number.has_value());
+  if (text && std::isnan(*c.number)) {
+    EXPECT_TRUE(std::isnan(*text));
+  } else if (text) {
+    EXPECT_EQ(*text, *c.number);
   }
 }
 
@@ -99,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"Array", "[1]", std::nullopt}, NumberCase{"Object", R"({"promedio":1})", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NumberReading, AbsenceGivesNothing) { EXPECT_TRUE(readParaleloRate(R"({"valor":36.5})").empty()); }
+TEST(NumberReading, AbsenceGivesNothing) { EXPECT_TRUE(readParaleloRate(R"({"valor":36.5})", t0).empty()); }
 
 TEST(NumberReading, TextAloneFollowsTheSameRule) {
   EXPECT_EQ(readNumberText(" 36.5\t"), 36.5);
@@ -137,22 +154,23 @@ TEST(JsonReading, TextThatIsNotJsonGivesNoRates) {
   for (const char* bad : {"", "  ", "nul", "[1,]", "{\"a\":1}{}", "{'a':1}", R"("\ud800")", "NaN", "[1] x",
                           "<html></html>", "\"open", R"({"promedio":36.5)", R"({"promedio":36.5,})"}) {
     SCOPED_TRACE(bad);
-    EXPECT_TRUE(readOfficialRates(bad).empty());
-    EXPECT_TRUE(readParaleloRate(bad).empty());
-    EXPECT_TRUE(readP2pRate(bad, "USDT").empty());
+    EXPECT_TRUE(readOfficialRates(bad, t0).empty());
+    EXPECT_TRUE(readParaleloRate(bad, t0).empty());
+    EXPECT_TRUE(readP2pRate(bad, "USDT", t0).empty());
   }
 }
 
 TEST(JsonReading, WhiteSpaceAndUtf8AroundTheValueAreFine) {
-  EXPECT_EQ(readParaleloRate(" \n{\"nombre\":\"D\xC3\xB3lar\", \"promedio\" : 41.25 }\r\n"),
+  EXPECT_EQ(readParaleloRate(" \n{\"nombre\":\"D\xC3\xB3lar\", \"promedio\" : 41.25 }\r\n", t0),
             table({{"MON", flat(41.25)}}));
 }
 
 TEST(JsonReading, DeepNestingIsReadWithoutExhaustingTheStack) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  EXPECT_TRUE(readOfficialRates(deep).empty());
-  EXPECT_TRUE(readParaleloRate(R"({"x":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"promedio":1})")
-                  .contains("MON"));
+  EXPECT_TRUE(readOfficialRates(deep, t0).empty());
+  EXPECT_TRUE(
+      readParaleloRate(R"({"x":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"promedio":1})", t0)
+          .contains("MON"));
 }
 
 // --- the official list -----------------------------------------------------
@@ -176,7 +194,9 @@ const RateTable eurAlone = table({{"EUR", flat(39.1)}});
 
 class OfficialList : public ::testing::TestWithParam<BodyCase> {};
 
-TEST_P(OfficialList, GivesTheOfficialRates) { EXPECT_EQ(readOfficialRates(GetParam().body), GetParam().rates); }
+TEST_P(OfficialList, GivesTheOfficialRates) {
+  EXPECT_EQ(readOfficialRates(GetParam().body, t0), GetParam().rates);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, OfficialList,
@@ -190,8 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
                  officialList(R"({"fuente":"oficial","moneda":"USD","promedio":" 36.5 "})"), bothOfficial},
         BodyCase{"PromedioNull", officialList(R"({"fuente":"oficial","moneda":"USD","promedio":null})"), eurAlone},
         BodyCase{"PromedioMissing", officialList(R"({"fuente":"oficial","moneda":"USD"})"), eurAlone},
-        BodyCase{"NegativePromedioKeptAsIs", officialList(R"({"fuente":"oficial","moneda":"USD","promedio":-1})"),
-                 table({{"BCV", flat(-1)}, {"EUR", flat(39.1)}})},
+        BodyCase{"NegativePromedioIsNoRate", officialList(R"({"fuente":"oficial","moneda":"USD","promedio":-1})"),
+                 eurAlone},
+        BodyCase{"ZeroPromedioIsNoRate", officialList(R"({"fuente":"oficial","moneda":"USD","promedio":"0"})"),
+                 eurAlone},
+        BodyCase{"NaNPromedioIsNoRate", officialList(R"({"fuente":"oficial","moneda":"USD","promedio":"NaN"})"),
+                 eurAlone},
+        BodyCase{"AZeroLaterEntryLeavesTheEarlierRate",
+                 "[" + usdEntry + "," + eurEntry + R"(,{"fuente":"oficial","moneda":"USD","promedio":0}])",
+                 bothOfficial},
         BodyCase{"FuenteCapitalised", officialList(R"({"fuente":"Oficial","moneda":"USD","promedio":36.5})"),
                  eurAlone},
         BodyCase{"MonedaLowerCase", officialList(R"({"fuente":"oficial","moneda":"usd","promedio":36.5})"),
@@ -221,46 +248,163 @@ TEST(OfficialList, AMonedaOfAWrongTypeIsATypeFault) {
   for (const char* moneda : {"840", R"({"c":"USD"})", "[]", "true"}) {
     SCOPED_TRACE(moneda);
     const std::string entry = std::string(R"({"fuente":"oficial","moneda":)") + moneda + R"(,"promedio":36.5})";
-    EXPECT_THROW(readOfficialRates(officialList(entry)), TypeFault);
+    EXPECT_THROW(readOfficialRates(officialList(entry), t0), TypeFault);
   }
 }
 
 // --- the parallel dollar and the P2P prices --------------------------------
 
 TEST(ParaleloRate, ReadsPromedioOfAnObjectOnly) {
-  EXPECT_EQ(readParaleloRate(R"({"fuente":"paralelo","nombre":"Paralelo","promedio":41.25})"),
+  EXPECT_EQ(readParaleloRate(R"({"fuente":"paralelo","nombre":"Paralelo","promedio":41.25})", t0),
             table({{"MON", flat(41.25)}}));
-  EXPECT_TRUE(readParaleloRate(R"({"promedio":"n/d"})").empty());
-  EXPECT_TRUE(readParaleloRate("[" + paraleloEntry + "]").empty());
+  EXPECT_TRUE(readParaleloRate(R"({"promedio":"n/d"})", t0).empty());
+  EXPECT_TRUE(readParaleloRate(R"({"promedio":0})", t0).empty());
+  EXPECT_TRUE(readParaleloRate("[" + paraleloEntry + "]", t0).empty());
 }
 
 class P2pRate : public ::testing::TestWithParam<BodyCase> {};
 
-TEST_P(P2pRate, FallsBackToTheOtherSide) { EXPECT_EQ(readP2pRate(GetParam().body, "USDT"), GetParam().rates); }
+TEST_P(P2pRate, FallsBackToTheOtherSide) {
+  EXPECT_EQ(readP2pRate(GetParam().body, "USDT", t0), GetParam().rates);
+}
 
-RateTable usdt(Rate rate) { return table({{"USDT", rate}}); }
+RateTable usdt(Rate rate) { return table({{"USDT", received(rate)}}); }
 
 INSTANTIATE_TEST_SUITE_P(
     Prices, P2pRate,
     ::testing::Values(
         BodyCase{"BothSides", R"({"ask":40,"bid":38})", usdt({40, 38, 39})},
         BodyCase{"AsTheAggregatorSendsIt", R"({"ask":"40","totalAsk":40.1,"bid":38,"totalBid":37.9,"time":1700000000})",
-                 usdt({40, 38, 39})},
+                 table({{"USDT", {40, 38, 39, sys_seconds{1700000000s}, RateTimeKind::sourceUpdate, t0}}})},
         BodyCase{"AskAlone", R"({"ask":40})", usdt({40, 40, 40})},
         BodyCase{"BidAloneAsString", R"({"bid":"38.5"})", usdt({38.5, 38.5, 38.5})},
         BodyCase{"AskZero", R"({"ask":0,"bid":41})", usdt({41, 41, 41})},
-        BodyCase{"EmptyObjectStillARate", "{}", usdt({0, 0, 0})},
-        BodyCase{"BothNegative", R"({"ask":-3,"bid":-5})", usdt({-5, -3, -3})},
-        BodyCase{"UnreadableSides", R"({"ask":"40,5","bid":null})", usdt({0, 0, 0})},
+        // Neither side positive: no rate at all.
+        BodyCase{"EmptyObject", "{}", {}}, BodyCase{"BothZero", R"({"ask":0,"bid":"0"})", {}},
+        BodyCase{"BothNegative", R"({"ask":-3,"bid":-5})", {}},
+        BodyCase{"UnreadableSides", R"({"ask":"40,5","bid":null})", {}},
+        BodyCase{"BothNaN", R"({"ask":"NaN","bid":"NaN","time":1700000000})", {}},
+        BodyCase{"OnlyTheTime", R"({"time":1700000000})", {}},
         // NaN > 0 is false: the other side takes its place.
         BodyCase{"NaNAsk", R"({"ask":"NaN","bid":38})", usdt({38, 38, 38})},
         BodyCase{"NumberInsteadOfObject", "42", {}}, BodyCase{"ArrayInsteadOfObject", R"([{"ask":40}])", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(P2pRate, FillsTheCodeItIsGiven) {
-  EXPECT_EQ(readP2pRate(R"({"ask":120000.5,"bid":"119000.5"})", "ETH"),
-            table({{"ETH", {120000.5, 119000.5, 119500.5}}}));
+  EXPECT_EQ(readP2pRate(R"({"ask":120000.5,"bid":"119000.5"})", "ETH", t0),
+            table({{"ETH", received({120000.5, 119000.5, 119500.5})}}));
 }
+
+// --- times -----------------------------------------------------------------
+
+struct TimeCase {
+  const char* name;
+  // The JSON value of the source's time key as it stands in a body; empty
+  // for a body without the key.
+  std::string value;
+  // The time read; nothing where the rate falls back to its receipt.
+  std::optional<Time> time;
+
+  friend void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string withTime(std::string head, const std::string& key, const std::string& value) {
+  if (!value.empty()) head += ",\"" + key + "\":" + value;
+  return head + "}";
+}
+
+const Time dec15 = sys_days{2026y / December / 15};
+
+class IsoTimes : public ::testing::TestWithParam<TimeCase> {};
+
+// Read where the parallel dollar gives it: "fechaActualizacion", when the
+// service last read the rate.
+TEST_P(IsoTimes, GiveTheSourcesTimeOrTheReceipt) {
+  const auto& c = GetParam();
+  const Rate expected =
+      c.time ? Rate{41.25, 41.25, 41.25, *c.time, RateTimeKind::sourceUpdate, t0} : flat(41.25);
+  EXPECT_EQ(readParaleloRate(withTime(R"({"promedio":41.25)", "fechaActualizacion", c.value), t0),
+            table({{"MON", expected}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, IsoTimes,
+    ::testing::Values(
+        TimeCase{"ZuluWithMilliseconds", R"("2026-12-15T16:04:01.990Z")", dec15 + 16h + 4min + 1s + 990ms},
+        TimeCase{"CaracasMidnight", R"("2026-12-15T00:00:00-04:00")", dec15 + 4h},
+        TimeCase{"EastOffsetCrossesTheDay", R"("2026-12-16T01:30:00+05:30")", dec15 + 20h},
+        TimeCase{"ZeroOffset", R"("2026-12-15T16:04:01+00:00")", dec15 + 16h + 4min + 1s},
+        TimeCase{"LowerCaseLetters", R"("2026-12-15t16:04:01z")", dec15 + 16h + 4min + 1s},
+        TimeCase{"SpaceForT", R"("2026-12-15 16:04:01Z")", dec15 + 16h + 4min + 1s},
+        TimeCase{"EscapedInJson", R"("2026-12-15T16:04:01\u005A")", dec15 + 16h + 4min + 1s},
+        TimeCase{"Nanoseconds", R"("2026-12-15T16:04:01.123456789Z")", dec15 + 16h + 4min + 1s + 123456789ns},
+        TimeCase{"DigitsPastTheNanosecondDropped", R"("2026-12-15T16:04:01.1234567899999Z")",
+                 dec15 + 16h + 4min + 1s + 123456789ns},
+        TimeCase{"LeapDay", R"("2028-02-29T12:00:00Z")", sys_days{2028y / February / 29} + 12h},
+        TimeCase{"Epoch", R"("1970-01-01T00:00:00Z")", Time{}},
+        TimeCase{"LastReadableSecond", R"("2199-12-31T23:59:59Z")", sys_days{2199y / December / 31} + 86399s},
+        // Each of these falls back to when the rate was received.
+        TimeCase{"Missing", "", std::nullopt}, TimeCase{"Empty", R"("")", std::nullopt},
+        TimeCase{"Null", "null", std::nullopt}, TimeCase{"UnixSecondsNumber", "1797350641", std::nullopt},
+        TimeCase{"Garbage", R"("ayer")", std::nullopt},
+        TimeCase{"NoOffset", R"("2026-12-15T16:04:01")", std::nullopt},
+        TimeCase{"DateAlone", R"("2026-12-15")", std::nullopt},
+        TimeCase{"NoSeconds", R"("2026-12-15T16:04Z")", std::nullopt},
+        TimeCase{"OffsetWithoutColon", R"("2026-12-15T16:04:01-0400")", std::nullopt},
+        TimeCase{"OffsetOfHoursAlone", R"("2026-12-15T16:04:01-04")", std::nullopt},
+        TimeCase{"EmptyFraction", R"("2026-12-15T16:04:01.Z")", std::nullopt},
+        TimeCase{"SpacesAround", R"(" 2026-12-15T16:04:01Z ")", std::nullopt},
+        TimeCase{"ZoneNameAfter", R"("2026-12-15T16:04:01Z[America/Caracas]")", std::nullopt},
+        TimeCase{"TwoDigitYear", R"("26-12-15T16:04:01Z")", std::nullopt},
+        TimeCase{"MonthThirteen", R"("2026-13-15T00:00:00Z")", std::nullopt},
+        TimeCase{"MonthZero", R"("2026-00-15T00:00:00Z")", std::nullopt},
+        TimeCase{"ThirtiethOfFebruary", R"("2026-02-30T00:00:00Z")", std::nullopt},
+        TimeCase{"LeapDayOfACommonYear", R"("2026-02-29T00:00:00Z")", std::nullopt},
+        TimeCase{"Hour24", R"("2026-12-15T24:00:00Z")", std::nullopt},
+        TimeCase{"Minute60", R"("2026-12-15T16:60:00Z")", std::nullopt},
+        TimeCase{"LeapSecond", R"("2026-12-31T23:59:60Z")", std::nullopt},
+        TimeCase{"OffsetOf24Hours", R"("2026-12-15T00:00:00+24:00")", std::nullopt},
+        TimeCase{"BeforeTheEpoch", R"("1969-12-31T23:59:59Z")", std::nullopt},
+        TimeCase{"BeforeTheEpochByItsOffset", R"("1970-01-01T00:30:00+01:00")", std::nullopt},
+        TimeCase{"Year2200", R"("2200-01-01T00:00:00Z")", std::nullopt},
+        TimeCase{"Year9999", R"("9999-12-31T23:59:59Z")", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OfficialList, EachEntryCarriesItsValueDate) {
+  const std::string body =
+      R"([{"fuente":"oficial","moneda":"USD","promedio":36.5,"fechaActualizacion":"2026-12-15T00:00:00-04:00"},)"
+      R"({"fuente":"oficial","moneda":"EUR","promedio":39.1,"fechaActualizacion":"2026-12-15"}])";
+  EXPECT_EQ(readOfficialRates(body, t0),
+            table({{"BCV", {36.5, 36.5, 36.5, dec15 + 4h, RateTimeKind::valueDate, t0}}, {"EUR", flat(39.1)}}));
+}
+
+class UnixTimes : public ::testing::TestWithParam<TimeCase> {};
+
+// The P2P prices' "time".
+TEST_P(UnixTimes, GiveTheSourcesTimeOrTheReceipt) {
+  const auto& c = GetParam();
+  const Rate expected = c.time ? Rate{40, 38, 39, *c.time, RateTimeKind::sourceUpdate, t0} : received({40, 38, 39});
+  EXPECT_EQ(readP2pRate(withTime(R"({"ask":40,"bid":38)", "time", c.value), "USDT", t0), table({{"USDT", expected}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UnixTimes,
+    ::testing::Values(TimeCase{"Whole", "1797350641", dec15 + 16h + 4min + 1s},
+                      TimeCase{"AsString", R"("1797350641")", dec15 + 16h + 4min + 1s},
+                      TimeCase{"StringWithSpaces", R"(" 1797350641 ")", dec15 + 16h + 4min + 1s},
+                      TimeCase{"WithFraction", "1797350641.5", dec15 + 16h + 4min + 1s + 500ms},
+                      TimeCase{"Exponent", "1.797350641e9", dec15 + 16h + 4min + 1s},
+                      // Each of these falls back to when the rate was received.
+                      TimeCase{"Missing", "", std::nullopt}, TimeCase{"Null", "null", std::nullopt},
+                      TimeCase{"Empty", R"("")", std::nullopt}, TimeCase{"Zero", "0", std::nullopt},
+                      TimeCase{"Negative", "-1797350641", std::nullopt},
+                      TimeCase{"Milliseconds", "1797350641000", std::nullopt},
+                      TimeCase{"BeyondTheDoubleRange", "1e400", std::nullopt},
+                      TimeCase{"NaN", R"("NaN")", std::nullopt},
+                      TimeCase{"CommaDecimal", R"("1797350641,5")", std::nullopt},
+                      TimeCase{"IsoText", R"("2026-12-15T16:04:01Z")", std::nullopt},
+                      TimeCase{"Bool", "true", std::nullopt}, TimeCase{"Array", "[1797350641]", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvanta

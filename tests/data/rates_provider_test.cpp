@@ -11,10 +11,13 @@
 #include "platform/scheduling/virtual_scheduler.h"
 #include "rate_sources.h"
 
-using namespace std::chrono_literals;
+using namespace std::chrono;
 
 namespace orvanta::testing {
 namespace {
+
+// When every answer ends, by the repository's clock.
+const Rate::Time answeredAt = sys_days{2026y / December / 16} + 13h + 30min;
 
 // The real client and providers, with the repository pointed at loopback
 // and retries in virtual time.
@@ -29,7 +32,8 @@ struct RatesGraph {
     container = std::make_unique<ProviderContainer>(
         scheduler, std::vector<Override>{ratesRepositoryProvider.replacedBy([base](FactoryHandle& handle) {
           return std::shared_ptr<RatesRepository>(
-              std::make_shared<RemoteRatesRepository>(handle.watch(httpClientProvider), base, base));
+              std::make_shared<RemoteRatesRepository>(handle.watch(httpClientProvider), base, base,
+                                                      [] { return answeredAt; }));
         })});
   }
 
@@ -99,12 +103,15 @@ TEST(RatesProvider, AFailedFirstAttemptGivesWayToTheFullSnapshotOfTheSecond) {
   graph.scheduler.runNext();
   ASSERT_TRUE(graph.attemptEnded());
   ASSERT_TRUE(graph.rates().hasValue());
+  auto received = [](double ask, double bid, double mid) {
+    return Rate{ask, bid, mid, answeredAt, RateTimeKind::received, answeredAt};
+  };
   RateTable expected;
-  expected.set("BCV", {36.5, 36.5, 36.5});
-  expected.set("EUR", {39.1, 39.1, 39.1});
-  expected.set("MON", {41.25, 41.25, 41.25});
-  expected.set("USDT", {40, 38, 39});
-  expected.set("ETH", {120000, 119000, 119500});
+  expected.set("BCV", received(36.5, 36.5, 36.5));
+  expected.set("EUR", received(39.1, 39.1, 39.1));
+  expected.set("MON", received(41.25, 41.25, 41.25));
+  expected.set("USDT", received(40, 38, 39));
+  expected.set("ETH", received(120000, 119000, 119500));
   EXPECT_TRUE(graph.rates().value()->rates() == expected);
   EXPECT_EQ(graph.scheduler.pending(), 0u);
 }
@@ -142,6 +149,29 @@ TEST(RatesProvider, DisposingTheContainerClosesTheClient) {
   EXPECT_TRUE(client->isClosed());
   auto later = runTask(client->get(graph.net.trusted.baseUrl() + sourcePaths[1]), 5s);
   EXPECT_THROW(later->get(), ClientFailure);
+}
+
+// The client the program makes, not one built for the test: it gives up
+// on an exchange after 5 s, and not before, even once the headers are in.
+TEST(RatesProvider, TheProgramsClientGivesUpAfterFiveSeconds) {
+  RatesGraph graph;
+  FixtureRoute slowBody = FixtureRoute::json(plainBodies[1]);
+  slowBody.bodyDelay = 6s;
+  graph.net.trusted.setRoute("/slow", slowBody);
+  FixtureRoute lateButInTime = FixtureRoute::json(plainBodies[1]);
+  lateButInTime.bodyDelay = 4500ms;
+  graph.net.trusted.setRoute("/late", lateButInTime);
+
+  const auto client = graph.container->read(httpClientProvider);
+  EXPECT_EQ(client->timeout(), 5000ms);
+  const auto start = steady_clock::now();
+  auto slow = watchTask(client->get(graph.net.trusted.baseUrl() + "/slow"));
+  auto late = watchTask(client->get(graph.net.trusted.baseUrl() + "/late"));
+  ASSERT_TRUE(pumpUntil([&] { return slow->done && late->done; }, 10s));
+  EXPECT_EQ(late->get().statusCode, 200);
+  EXPECT_THROW(slow->get(), TimeoutFailure);
+  EXPECT_GE(slow->endedAt - start, 4900ms);
+  EXPECT_LT(slow->endedAt - start, 6s);
 }
 
 }  // namespace

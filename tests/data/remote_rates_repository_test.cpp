@@ -15,7 +15,7 @@
 #include "rate_sources.h"
 #include "rate_table_printer.h"
 
-using namespace std::chrono_literals;
+using namespace std::chrono;
 
 namespace orvanta::testing {
 namespace {
@@ -40,17 +40,26 @@ const std::array<QByteArray, 4> goodBodies{
 const std::array<QByteArray, 4> latin1Bodies{
     "[" + usdEntry + "," + eurEntry + R"(,{"fuente":"d)" + "\xF3" + R"(lar"}])",
     R"({"nombre":"D)" "\xF3" R"(lar","promedio":41.25})",
-    R"({"nota":"d)" "\xF3" R"(lar","ask":"40","bid":38})",
+    R"({"nota":"d)" "\xF3" R"(lar","ask":"40","bid":38,"time":1700000000})",
     R"({"nota":"d)" "\xF3" R"(lar","ask":120000.5,"bid":"119000.5"})",
 };
 
+// The repository's clock in these tests: every answer ends at this time.
+const Rate::Time answeredAt = sys_days{2026y / December / 16} + 13h + 30min;
+const RemoteRatesRepository::Clock fixedClock = [] { return answeredAt; };
+
+// A rate whose source gave no time.
+Rate receivedRate(double ask, double bid, double mid) {
+  return {ask, bid, mid, answeredAt, RateTimeKind::received, answeredAt};
+}
+
 RateTable fullTable() {
   RateTable t;
-  t.set("BCV", {36.5, 36.5, 36.5});
-  t.set("EUR", {39.1, 39.1, 39.1});
-  t.set("MON", {41.25, 41.25, 41.25});
-  t.set("USDT", {40, 38, 39});
-  t.set("ETH", {120000.5, 119000.5, 119500.5});
+  t.set("BCV", receivedRate(36.5, 36.5, 36.5));
+  t.set("EUR", receivedRate(39.1, 39.1, 39.1));
+  t.set("MON", receivedRate(41.25, 41.25, 41.25));
+  t.set("USDT", {40, 38, 39, sys_seconds{1700000000s}, RateTimeKind::sourceUpdate, answeredAt});
+  t.set("ETH", receivedRate(120000.5, 119000.5, 119500.5));
   return t;
 }
 
@@ -259,7 +268,7 @@ TEST(RemoteRatesRepository, HostileSources) {
       rows[r].arrange(setup);
       for (int i = 0; i < 4; ++i) net.trusted.setRoute(setup.prefix + sourcePaths[i], setup.routes[i]);
       clients.push_back(makeClient());
-      RemoteRatesRepository repository(clients.back(), setup.officialBase, setup.p2pBase);
+      RemoteRatesRepository repository(clients.back(), setup.officialBase, setup.p2pBase, fixedClock);
       // The repository may go at once: the fetch keeps what it needs.
       outcomes.push_back(watchTask(repository.fetchLatest()));
     }
@@ -283,7 +292,7 @@ TEST(RemoteRatesRepository, SendsTheFourRequestsTogetherToTheFixedPaths) {
     route.headerDelay = 300ms;
     net.trusted.setRoute(sourcePaths[i], route);
   }
-  RemoteRatesRepository repository(makeClient(), net.trusted.baseUrl(), net.trusted.baseUrl());
+  RemoteRatesRepository repository(makeClient(), net.trusted.baseUrl(), net.trusted.baseUrl(), fixedClock);
   auto out = watchTask(repository.fetchLatest());
   // All four are asked before any answer comes back.
   ASSERT_TRUE(pumpUntil([&] { return net.trusted.requests().size() == 4; }, 5s));
@@ -296,6 +305,47 @@ TEST(RemoteRatesRepository, SendsTheFourRequestsTogetherToTheFixedPaths) {
   std::vector<QByteArray> expected(sourcePaths.begin(), sourcePaths.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(paths, expected);
+}
+
+// Two services on two servers, each holding only its own paths: a source
+// sent to the other service finds nothing there. Each rate carries the time
+// its source gives, or when its answer came.
+TEST(RemoteRatesRepository, EachSourceIsSentToItsOwnServiceAndCarriesItsTime) {
+  const auto& certificate = TestCertificates::shared().trusted();
+  FixtureServer official(certificate.certificate, certificate.key);
+  FixtureServer p2p(certificate.certificate, certificate.key);
+  ASSERT_TRUE(official.listen());
+  ASSERT_TRUE(p2p.listen());
+  official.setRoute(sourcePaths[0], FixtureRoute::json(
+      R"([{"fuente":"oficial","moneda":"USD","promedio":36.5,"fechaActualizacion":"2026-12-15T00:00:00-04:00"},)"
+      R"({"fuente":"oficial","moneda":"EUR","promedio":39.1,"fechaActualizacion":"2026-12-15T00:00:00-04:00"}])"));
+  official.setRoute(sourcePaths[1],
+                    FixtureRoute::json(R"({"promedio":41.25,"fechaActualizacion":"2026-12-16T13:04:01.990Z"})"));
+  p2p.setRoute(sourcePaths[2], FixtureRoute::json(R"({"ask":40,"bid":38,"time":"1797350641"})"));
+  p2p.setRoute(sourcePaths[3], FixtureRoute::json(R"({"ask":120000,"bid":119000})"));
+
+  RemoteRatesRepository repository(makeClient(), official.baseUrl(), p2p.baseUrl(), fixedClock);
+  auto out = runTask(repository.fetchLatest(), 10s);
+  ASSERT_TRUE(out->done);
+  const Rate::Time valueDate = sys_days{2026y / December / 15} + 4h;
+  RateTable expected;
+  expected.set("BCV", {36.5, 36.5, 36.5, valueDate, RateTimeKind::valueDate, answeredAt});
+  expected.set("EUR", {39.1, 39.1, 39.1, valueDate, RateTimeKind::valueDate, answeredAt});
+  expected.set("MON", {41.25, 41.25, 41.25, sys_days{2026y / December / 16} + 13h + 4min + 1s + 990ms,
+                       RateTimeKind::sourceUpdate, answeredAt});
+  expected.set("USDT", {40, 38, 39, sys_days{2026y / December / 15} + 16h + 4min + 1s, RateTimeKind::sourceUpdate,
+                        answeredAt});
+  expected.set("ETH", receivedRate(120000, 119000, 119500));
+  EXPECT_EQ(out->get().rates(), expected);
+
+  auto pathsOn = [](const FixtureServer& server) {
+    std::vector<QByteArray> paths;
+    for (const auto& request : server.requests()) paths.push_back(request.path);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  EXPECT_EQ(pathsOn(official), (std::vector<QByteArray>{sourcePaths[0], sourcePaths[1]}));
+  EXPECT_EQ(pathsOn(p2p), (std::vector<QByteArray>{sourcePaths[3], sourcePaths[2]}));
 }
 
 TEST(RemoteRatesRepository, AClosedClientGivesAnEmptySnapshot) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +102,35 @@ TEST(RatesSnapshot, EachRateMapIsIndependent) {
   EXPECT_FALSE(second.contains("ETH"));
   EXPECT_EQ(snapshot.bsPerUnitOf("BCV"), 36.5);
   EXPECT_EQ(snapshot.asRateMap(), second);
+}
+
+TEST(Rate, OnlyAPositiveMidIsAKnownRate) {
+  const struct {
+    double mid;
+    bool known;
+  } rows[] = {{36.5, true}, {1e-9, true}, {0, false}, {-0.0, false}, {-36.5, false},
+              {std::numeric_limits<double>::quiet_NaN(), false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.mid);
+    EXPECT_EQ((Rate{row.mid, row.mid, row.mid}.isKnown()), row.known);
+  }
+}
+
+// The same figures received at another time are another rate: a kept rate
+// is not taken for a fresh one.
+TEST(Rate, TimesArePartOfTheValue) {
+  using namespace std::chrono;
+  const Rate::Time at = sys_days{2026y / December / 15} + 4h;
+  const Rate base{36.5, 36.5, 36.5, at, RateTimeKind::valueDate, at + 12h};
+  EXPECT_EQ(base, (Rate{36.5, 36.5, 36.5, at, RateTimeKind::valueDate, at + 12h}));
+  EXPECT_NE(base, (Rate{36.5, 36.5, 36.5, at + 1ns, RateTimeKind::valueDate, at + 12h}));
+  EXPECT_NE(base, (Rate{36.5, 36.5, 36.5, at, RateTimeKind::sourceUpdate, at + 12h}));
+  EXPECT_NE(base, (Rate{36.5, 36.5, 36.5, at, RateTimeKind::valueDate, at}));
+  // Made from figures alone: nobody knows when, and it says so.
+  const Rate bare{36.5, 36.5, 36.5};
+  EXPECT_EQ(bare.timeKind, RateTimeKind::received);
+  EXPECT_EQ(bare.time, Rate::Time{});
+  EXPECT_EQ(bare.receivedAt, Rate::Time{});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/repositories/json_reader.h"
+#include "data/repositories/time_reading.h"
 
 namespace orvanta {
 
@@ -49,7 +50,28 @@ std::optional<double> numberAt(const json* value) {
   return std::nullopt;
 }
 
-Rate flatRate(double value) { return Rate{value, value, value}; }
+// An ISO 8601 time held in a JSON string.
+std::optional<Rate::Time> isoTimeAt(const json* value) {
+  if (!value || !value->is_string()) return std::nullopt;
+  return readIsoTime(value->get_ref<const std::string&>());
+}
+
+// Unix seconds held in a JSON number or string.
+std::optional<Rate::Time> unixTimeAt(const json* value) {
+  const auto seconds = numberAt(value);
+  return seconds ? instantOfUnixSeconds(*seconds) : std::nullopt;
+}
+
+// The rate at the source's time where it gave one, else at `receivedAt`.
+Rate timed(double ask, double bid, double mid, std::optional<Rate::Time> sourceTime, RateTimeKind kind,
+           Rate::Time receivedAt) {
+  if (!sourceTime) return Rate{ask, bid, mid, receivedAt, RateTimeKind::received, receivedAt};
+  return Rate{ask, bid, mid, *sourceTime, kind, receivedAt};
+}
+
+Rate flatRate(double value, std::optional<Rate::Time> sourceTime, RateTimeKind kind, Rate::Time receivedAt) {
+  return timed(value, value, value, sourceTime, kind, receivedAt);
+}
 
 }  // namespace
 
@@ -69,7 +91,7 @@ std::optional<double> readNumberText(std::string_view text) {
   return decimalValue(text);
 }
 
-RateTable readOfficialRates(std::string_view body) {
+RateTable readOfficialRates(std::string_view body, Rate::Time receivedAt) {
   RateTable rates;
   const auto list = readJson(body);
   if (!list || !list->is_array()) return rates;
@@ -82,25 +104,32 @@ RateTable readOfficialRates(std::string_view body) {
       throw TypeFault("\"moneda\" of an official rate is neither a string nor null");
     const auto promedio = numberAt(member(entry, "promedio"));
     if (!promedio || !moneda || !moneda->is_string()) continue;
+    const Rate rate =
+        flatRate(*promedio, isoTimeAt(member(entry, "fechaActualizacion")), RateTimeKind::valueDate, receivedAt);
+    if (!rate.isKnown()) continue;
     const auto& code = moneda->get_ref<const std::string&>();
     if (code == "USD") {
-      rates.set("BCV", flatRate(*promedio));
+      rates.set("BCV", rate);
     } else if (code == "EUR") {
-      rates.set("EUR", flatRate(*promedio));
+      rates.set("EUR", rate);
     }
   }
   return rates;
 }
 
-RateTable readParaleloRate(std::string_view body) {
+RateTable readParaleloRate(std::string_view body, Rate::Time receivedAt) {
   RateTable rates;
   const auto object = readJson(body);
   if (!object || !object->is_object()) return rates;
-  if (const auto promedio = numberAt(member(*object, "promedio"))) rates.set("MON", flatRate(*promedio));
+  const auto promedio = numberAt(member(*object, "promedio"));
+  if (!promedio) return rates;
+  const Rate rate = flatRate(*promedio, isoTimeAt(member(*object, "fechaActualizacion")), RateTimeKind::sourceUpdate,
+                             receivedAt);
+  if (rate.isKnown()) rates.set("MON", rate);
   return rates;
 }
 
-RateTable readP2pRate(std::string_view body, std::string_view code) {
+RateTable readP2pRate(std::string_view body, std::string_view code, Rate::Time receivedAt) {
   RateTable rates;
   const auto price = readJson(body);
   if (!price || !price->is_object()) return rates;
@@ -117,7 +146,8 @@ RateTable readP2pRate(std::string_view body, std::string_view code) {
   } else {
     mid = bid;
   }
-  rates.set(code, Rate{ask, bid, mid});
+  const Rate rate = timed(ask, bid, mid, unixTimeAt(member(*price, "time")), RateTimeKind::sourceUpdate, receivedAt);
+  if (rate.isKnown()) rates.set(code, rate);
   return rates;
 }
 

@@ -3,7 +3,14 @@
 // How the bodies of the four rate sources become rates: pure functions
 // over the UTF-8 text of a body, apart from any fetching. A body that is
 // not JSON, or JSON of another shape than its source's, gives no rates.
+//
+// Every rate carries its time (rate.h). Each reader is given when the
+// body was received: a rate whose source gives no time, an empty one or
+// one that does not read (time_reading.h) takes that instead, marked
+// `received`, and is kept all the same. A rate of zero or less, or not a
+// number, is never a rate: the reader leaves its code out.
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -28,15 +35,21 @@ std::optional<double> readNumberText(std::string_view text);
 
 // "/v1/cotizaciones": "BCV" and "EUR" from the official entries of the
 // list, in list order, the last of a currency winning and keeping its
-// place. Throws TypeFault when an official entry's "moneda" is neither a
-// string nor null.
-RateTable readOfficialRates(std::string_view body);
+// place (an entry without a known rate wins nothing). Throws TypeFault
+// when an official entry's "moneda" is neither a string nor null. Each
+// entry's time is its "fechaActualizacion", the central bank's value date
+// (RateTimeKind::valueDate), an ISO 8601 string.
+RateTable readOfficialRates(std::string_view body, Rate::Time receivedAt);
 
-// "/v1/dolares/paralelo": "MON" from its "promedio".
-RateTable readParaleloRate(std::string_view body);
+// "/v1/dolares/paralelo": "MON" from its "promedio", at its
+// "fechaActualizacion", when the service last read it
+// (RateTimeKind::sourceUpdate), an ISO 8601 string.
+RateTable readParaleloRate(std::string_view body, Rate::Time receivedAt);
 
 // A P2P price ("/api/binancep2p/<code>/VES/1"): `code`, from "ask" and
-// "bid", each side standing in for the other where it is not positive.
-RateTable readP2pRate(std::string_view body, std::string_view code);
+// "bid", each side standing in for the other where it is not positive; no
+// rate when neither side is. Its time is "time", Unix seconds as a number
+// or a string holding one (RateTimeKind::sourceUpdate).
+RateTable readP2pRate(std::string_view body, std::string_view code, Rate::Time receivedAt);
 
 }  // namespace orvanta

@@ -18,14 +18,16 @@ namespace {
 struct Source {
   const char* path;
   bool onP2pService;
-  RateTable (*read)(std::string_view body);
+  RateTable (*read)(std::string_view body, Rate::Time receivedAt);
 };
 
 constexpr std::array<Source, 4> sources{{
     {"/v1/cotizaciones", false, readOfficialRates},
     {"/v1/dolares/paralelo", false, readParaleloRate},
-    {"/api/binancep2p/USDT/VES/1", true, [](std::string_view body) { return readP2pRate(body, "USDT"); }},
-    {"/api/binancep2p/ETH/VES/1", true, [](std::string_view body) { return readP2pRate(body, "ETH"); }},
+    {"/api/binancep2p/USDT/VES/1", true,
+     [](std::string_view body, Rate::Time receivedAt) { return readP2pRate(body, "USDT", receivedAt); }},
+    {"/api/binancep2p/ETH/VES/1", true,
+     [](std::string_view body, Rate::Time receivedAt) { return readP2pRate(body, "ETH", receivedAt); }},
 }};
 
 // How one request ended: the body as UTF-8, nothing (a failure the
@@ -35,6 +37,8 @@ struct Outcome {
   std::exception_ptr failure;
   // Order in which the request ended among the fetch's four, from 1.
   int endedAs = 0;
+  // When it ended, by the repository's clock.
+  Rate::Time receivedAt;
 };
 
 // The body of a 2xx answer as UTF-8 text; nothing on ClientFailure,
@@ -50,7 +54,8 @@ QCoro::Task<std::optional<QByteArray>> safeGet(std::shared_ptr<AppHttpClient> cl
   }
 }
 
-QCoro::Task<Outcome> settle(QCoro::Task<std::optional<QByteArray>> request, std::shared_ptr<int> endings) {
+QCoro::Task<Outcome> settle(QCoro::Task<std::optional<QByteArray>> request, std::shared_ptr<int> endings,
+                            RemoteRatesRepository::Clock clock) {
   Outcome outcome;
   try {
     outcome.body = co_await request;
@@ -58,6 +63,7 @@ QCoro::Task<Outcome> settle(QCoro::Task<std::optional<QByteArray>> request, std:
     outcome.failure = std::current_exception();
   }
   outcome.endedAs = ++*endings;
+  outcome.receivedAt = clock();
   co_return outcome;
 }
 
@@ -68,10 +74,11 @@ RemoteRatesRepository::RemoteRatesRepository(std::shared_ptr<AppHttpClient> clie
                             QString::fromUtf8(settings::p2pBaseUrl)) {}
 
 RemoteRatesRepository::RemoteRatesRepository(std::shared_ptr<AppHttpClient> client, QString officialRatesBaseUrl,
-                                             QString p2pBaseUrl)
+                                             QString p2pBaseUrl, Clock clock)
     : _client(std::move(client)),
       _officialRatesBaseUrl(std::move(officialRatesBaseUrl)),
-      _p2pBaseUrl(std::move(p2pBaseUrl)) {}
+      _p2pBaseUrl(std::move(p2pBaseUrl)),
+      _clock(std::move(clock)) {}
 
 QCoro::Task<RatesSnapshot> RemoteRatesRepository::fetchLatest() {
   // Tasks start at once: the four requests are all in flight before the
@@ -81,7 +88,7 @@ QCoro::Task<RatesSnapshot> RemoteRatesRepository::fetchLatest() {
   requests.reserve(sources.size());
   for (const Source& source : sources) {
     const QString& base = source.onP2pService ? _p2pBaseUrl : _officialRatesBaseUrl;
-    requests.push_back(settle(safeGet(_client, base + QLatin1String(source.path)), endings));
+    requests.push_back(settle(safeGet(_client, base + QLatin1String(source.path)), endings, _clock));
   }
 
   std::array<Outcome, sources.size()> outcomes;
@@ -97,7 +104,8 @@ QCoro::Task<RatesSnapshot> RemoteRatesRepository::fetchLatest() {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (!outcomes[i].body) continue;
     const QByteArray& body = *outcomes[i].body;
-    const RateTable read = sources[i].read(std::string_view(body.constData(), std::size_t(body.size())));
+    const RateTable read =
+        sources[i].read(std::string_view(body.constData(), std::size_t(body.size())), outcomes[i].receivedAt);
     for (const auto& [code, rate] : read.entries()) rates.set(code, rate);
   }
   co_return RatesSnapshot(std::move(rates));

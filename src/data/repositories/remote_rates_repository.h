@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "domain/entities/rates_snapshot.h"
@@ -18,12 +19,21 @@ class AppHttpClient;
 // out or answers unexpectedly is left out; only a failure the client does
 // not classify (TLS, for one) or a wrong type in "moneda" (TypeFault)
 // fails the fetch.
+//
+// Each rate's `receivedAt` is when its source's answer ended, read from the
+// repository's clock; it is also the rate's time where the source gave
+// none that reads.
 class RemoteRatesRepository final : public RatesRepository {
  public:
+  // The wall clock by default; tests put their own.
+  using Clock = std::function<Rate::Time()>;
+
   // The client is used, not owned: its provider closes it.
   explicit RemoteRatesRepository(std::shared_ptr<AppHttpClient> client);
-  // Base URLs are a scheme and a host (and, for tests, a port).
-  RemoteRatesRepository(std::shared_ptr<AppHttpClient> client, QString officialRatesBaseUrl, QString p2pBaseUrl);
+  // Base URLs are a scheme and a host (and, for tests, a port and a path
+  // prefix).
+  RemoteRatesRepository(std::shared_ptr<AppHttpClient> client, QString officialRatesBaseUrl, QString p2pBaseUrl,
+                        Clock clock = &Rate::Clock::now);
 
   QCoro::Task<RatesSnapshot> fetchLatest() override;
 
@@ -31,6 +41,7 @@ class RemoteRatesRepository final : public RatesRepository {
   std::shared_ptr<AppHttpClient> _client;
   QString _officialRatesBaseUrl;
   QString _p2pBaseUrl;
+  Clock _clock;
 };
 
 }  // namespace orvanta
