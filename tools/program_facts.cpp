@@ -118,8 +118,8 @@ PanelLayout layOut(bool hint) {
        ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })});
   QWidget window;
   window.setWindowFlags(Qt::FramelessWindowHint);
-  const Size size = WindowController::windowSize;
-  window.setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
+  const QSizeF size = WindowController::windowSize;
+  window.setFixedSize(static_cast<int>(size.width()), static_cast<int>(size.height()));
   window.show();
   LauncherPanel& panel = OrvantaApp().mount(window, container, scheduler, clipboard, [] {});
   settle(300);  // past the fade-in
@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
     facts += name + "=" + value + "\n";
   };
   add("ORVANTA_APP_ID", std::string(appId));
-  add("ORVANTA_WINDOW_WIDTH", std::to_string(static_cast<int>(WindowController::windowSize.width)));
-  add("ORVANTA_WINDOW_HEIGHT", std::to_string(static_cast<int>(WindowController::windowSize.height)));
+  add("ORVANTA_WINDOW_WIDTH", std::to_string(static_cast<int>(WindowController::windowSize.width())));
+  add("ORVANTA_WINDOW_HEIGHT", std::to_string(static_cast<int>(WindowController::windowSize.height())));
 
   // In a fixed order: the requests go out together, and start in any.
   std::vector<QUrl> asked = sourceUrls();

@@ -142,8 +142,8 @@ TEST(NumberReading, ACommaDecimalLocaleChangesNothing) {
   EXPECT_EQ(readNumberText("36.5"), 36.5);
   EXPECT_EQ(readNumberText("36,5"), std::nullopt);
   EXPECT_EQ(readNumberText("1e400"), inf);
-  EXPECT_EQ(readParaleloRate(R"({"promedio":36.25})"), table({{"MON", flat(36.25)}}));
-  EXPECT_EQ(readParaleloRate(R"({"promedio":"0.5e-3"})"), table({{"MON", flat(0.0005)}}));
+  EXPECT_EQ(readParaleloRate(R"({"promedio":36.25})", t0), table({{"MON", flat(36.25)}}));
+  EXPECT_EQ(readParaleloRate(R"({"promedio":"0.5e-3"})", t0), table({{"MON", flat(0.0005)}}));
   std::setlocale(LC_NUMERIC, previousC.c_str());
   std::locale::global(previous);
 }
