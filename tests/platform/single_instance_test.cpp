@@ -47,7 +47,9 @@ TEST_P(HandoverLine, IsReadOrIgnored) {
   const LineCase& c = GetParam();
   const std::optional<Handover> parsed = parseHandover(c.line);
   ASSERT_EQ(parsed.has_value(), c.token.has_value()) << c.line.toStdString();
-  if (parsed) EXPECT_EQ(parsed->activationToken, *c.token);
+  if (parsed) {
+    EXPECT_EQ(parsed->activationToken, *c.token);
+  }
 }
 
 const QByteArray longestToken(maxActivationToken, 'k');
