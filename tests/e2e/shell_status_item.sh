@@ -9,7 +9,9 @@ setup_network
 setup_desktop
 # The panel's settings service is started by the bus and reads this home.
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
-start_session_bus
+# The tray host and the accessibility bus start their helpers on demand,
+# as on a desktop's session bus.
+start_session_bus desktop
 
 # One panel holding only the status tray, so that the panel starts without
 # asking how to set itself up.
