@@ -76,8 +76,12 @@ wait_until() {
 }
 
 _pids=()
+# Steps run first when the scenario ends, while what they need still runs
+# (see portal_lib.sh's session bus).
+_cleanup_steps=()
 _cleanup() {
-  local pid
+  local pid step
+  for step in "${_cleanup_steps[@]}"; do "$step" || true; done
   for ((i = ${#_pids[@]} - 1; i >= 0; i--)); do
     pid=${_pids[i]}
     kill "$pid" 2>/dev/null || true

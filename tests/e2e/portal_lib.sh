@@ -5,15 +5,45 @@
 # through E2E_DBUS. It starts no service unless asked for the `desktop`'s:
 # then, as a desktop's session bus does, it starts the installed portals
 # and the like when their names are first called.
+#
+# The services it starts inherit its environment. Those built on Qt (the
+# KDE portal, kglobalaccel) must draw on this run's X display as in a
+# desktop's session, whatever platform the tests' runner chose for itself:
+# under ctest's QT_QPA_PLATFORM=offscreen kglobalaccel finds no key-grabbing
+# plugin, binds the key in name only and never hears it pressed.
 start_session_bus() {
   local config=(--config-file="$(dirname "$0")/stand_in_bus.conf")
-  [[ ${1:-} == desktop ]] && config=(--session)
-  dbus-daemon "${config[@]}" --nofork --address="unix:path=$WORK/run/bus" --print-address=5 \
+  if [[ ${1:-} == desktop ]]; then
+    config=(--session)
+    _cleanup_steps+=(_end_bus_services)
+  fi
+  env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+    dbus-daemon "${config[@]}" --nofork --address="unix:path=$WORK/run/bus" --print-address=5 \
     5>"$WORK/bus-address" >"$WORK/dbus.log" 2>&1 &
   _pids+=($!)
   wait_until 10 "the session bus" grep -q unix "$WORK/bus-address"
   E2E_DBUS=$(head -1 "$WORK/bus-address")
   export DBUS_SESSION_BUS_ADDRESS=$E2E_DBUS
+}
+
+# Ends the services the desktop's bus started, before the bus and the X
+# server go. They are no children of this script, and one that outlives
+# both (Qt's, when it has no display to lose) would keep writing into this
+# run's home after it is removed.
+_end_bus_services() {
+  local name pid pids=()
+  for name in $(dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus \
+    /org/freedesktop/DBus org.freedesktop.DBus.ListNames 2>/dev/null | grep -o '":[0-9.]*"' | tr -d '"'); do
+    pid=$(dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus \
+      /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null |
+      awk '/uint32/ {print $2}')
+    # This script's own children end in _cleanup, which also reaps them.
+    [[ -n $pid && " ${_pids[*]} " != *" $pid "* ]] && pids+=("$pid")
+  done
+  ((${#pids[@]})) || return 0
+  kill "${pids[@]}" 2>/dev/null || true
+  _poll 5 "" bash -c 'for pid; do kill -0 "$pid" 2>/dev/null && exit 1; done; exit 0' _ "${pids[@]}" ||
+    kill -KILL "${pids[@]}" 2>/dev/null || true
 }
 
 # Starts the fake portal with the given options (see fake_portal.py); it

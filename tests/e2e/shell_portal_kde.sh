@@ -33,6 +33,9 @@ log "the session brings the shortcut; kglobalaccel holds it under the program's 
 start_orvanta
 wait_until 10 "the launcher mapped" is_viewable "$LAUNCHER"
 wait_until 30 "kglobalaccel to hold the program's component" held_by_orvanta
+# Without its X11 plugin kglobalaccel still takes the key, but grabs nothing.
+grep -q 'kglobalacceld: Could not find any platform plugin' "$WORK/dbus.log" &&
+  fail "kglobalaccel started without a platform plugin, so it grabs no key"
 # kglobalaccel writes its settings a moment after it takes the component.
 wait_until 10 "kglobalaccel's record of Ctrl+Alt+Space" \
   grep -qs 'toggle=Ctrl+Alt+Space,' "$XDG_CONFIG_HOME/kglobalshortcutsrc"
