@@ -18,6 +18,7 @@
 #include "presentation/startup_timing.h"
 #include "presentation/providers/calc_provider.h"
 #include "presentation/providers/live_rates_provider.h"
+#include "presentation/providers/wall_clock_provider.h"
 #include "presentation/row_rules.h"
 #include "presentation/theme/panel_style.h"
 #include "presentation/theme/qt_theme.h"
@@ -185,7 +186,8 @@ void LauncherPanelState::draw() {
   const CalcState& calc = _container.read(calcProvider);
   // Reading the rates would start their fetch.
   const RatesValue& rates = _listeningToRates ? _container.read(liveRatesProvider) : notYetRequested;
-  const ConversionList list = conversionList(calc, rates);
+  const WallClock& wallClock = _container.read(wallClockProvider);
+  const ConversionList list = conversionList(calc, rates, RowClock{wallClock.now(), wallClock.utcOffsetAt});
 
   _banner->setVisible(_showHotkeyHint && _hotkeyBound);
   const std::string resultKey(kResultKey);
