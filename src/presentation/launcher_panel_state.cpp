@@ -219,6 +219,10 @@ void LauncherPanelState::run(const KeyCommand& command) {
 }
 
 bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
+  // The rows' dates and marks are read against the clock, which moves on
+  // while the panel is hidden: a panel summoned the next morning says that
+  // yesterday's rates are yesterday's, whether or not new ones come.
+  if (event->type() == QEvent::Show && watched == &_panel) draw();
   // Every way of summoning the panel shows its window, and the panel with it.
   // Asked once the show is done: starting requests is no part of showing.
   if (event->type() == QEvent::Show && watched == &_panel && _listeningToRates) {
