@@ -72,6 +72,8 @@ Ctrl+Alt+Space summons the panel: type an expression and see its value in\n\
 a base currency together with bolivares, the central bank's dollar and\n\
 euro, the parallel dollar, and the USDT and ETH peer-to-peer prices,\n\
 fetched at start-up and again on a summon once they are stale.\n\
+Each rate shows when it is from, marked once it is no longer current;\n\
+the last known rates, kept in ~/.cache/orvanta, show at once at start-up.\n\
 Starting it again toggles the running panel, so a desktop shortcut to\n\
 the command works where a global key cannot.")
 set(CPACK_PACKAGE_CONTACT "${ORVANTA_MAINTAINER}")

@@ -29,6 +29,7 @@
 #include "platform/scheduling/virtual_scheduler.h"
 #include "presentation/launcher_panel.h"
 #include "presentation/providers/rates_provider.h"
+#include "presentation/providers/wall_clock_provider.h"
 #include "presentation/widgets/conversion_row.h"
 #include "presentation/widgets/copy_button.h"
 #include "presentation/widgets/expression_input.h"
@@ -38,7 +39,9 @@
 
 namespace orvanta::scenes {
 
-enum class Rates { loading, snapshot, failed };
+// The sample rates of this morning (snapshot) or of days ago (old), none
+// yet, or none to be had. Every scene is seen at the sample's moment.
+enum class Rates { loading, snapshot, old, failed };
 
 struct Scene {
   const char* name;
@@ -72,6 +75,8 @@ inline const std::vector<Scene>& all() {
       {"copied-result", Rates::snapshot, "USDT", false, QStringLiteral("1280"),
        [](LauncherPanelState& state) { state.resultRow().copyButton().click(); }},
       {"long-result", Rates::snapshot, "USDT", false, QStringLiteral("987654321 × 123456789"), {}},
+      {"rates-old", Rates::old, "USDT", false, {}, {}},
+      {"equivalents-old", Rates::old, "USDT", false, QStringLiteral("100 × 3 + 980"), {}},
   };
   return scenes;
 }
@@ -93,6 +98,8 @@ inline Override ratesOverride(Rates rates, NeverOpens& gate) {
   switch (rates) {
     case Rates::snapshot:
       return ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); });
+    case Rates::old:
+      return ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return sample::oldRates(); });
     case Rates::failed:
       return ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
         throw ProgramDefect("sample: rates failed");
@@ -127,7 +134,8 @@ inline Shots render(const Scene& scene) {
   if (!scene.banner) (void)store->writeBool("seen_hotkey_hint", true);
   if (scene.base != "USDT") (void)store->writeString("base_code", scene.base);
   ProviderContainer container(scheduler, {sharedPreferencesProvider.fixedTo(store),
-                                          detail::ratesOverride(scene.rates, gate)});
+                                          detail::ratesOverride(scene.rates, gate),
+                                          wallClockProvider.fixedTo(sample::wallClock())});
   QWidget window;
   window.setWindowFlags(Qt::FramelessWindowHint);
   window.setFixedSize(440, 540);

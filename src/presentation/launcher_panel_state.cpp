@@ -18,6 +18,7 @@
 #include "presentation/startup_timing.h"
 #include "presentation/providers/calc_provider.h"
 #include "presentation/providers/live_rates_provider.h"
+#include "presentation/providers/wall_clock_provider.h"
 #include "presentation/row_rules.h"
 #include "presentation/theme/panel_style.h"
 #include "presentation/theme/qt_theme.h"
@@ -185,7 +186,8 @@ void LauncherPanelState::draw() {
   const CalcState& calc = _container.read(calcProvider);
   // Reading the rates would start their fetch.
   const RatesValue& rates = _listeningToRates ? _container.read(liveRatesProvider) : notYetRequested;
-  const ConversionList list = conversionList(calc, rates);
+  const WallClock& wallClock = _container.read(wallClockProvider);
+  const ConversionList list = conversionList(calc, rates, RowClock{wallClock.now(), wallClock.utcOffsetAt});
 
   _banner->setVisible(_showHotkeyHint && _hotkeyBound);
   const std::string resultKey(kResultKey);
@@ -217,6 +219,10 @@ void LauncherPanelState::run(const KeyCommand& command) {
 }
 
 bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
+  // The rows' dates and marks are read against the clock, which moves on
+  // while the panel is hidden: a panel summoned the next morning says that
+  // yesterday's rates are yesterday's, whether or not new ones come.
+  if (event->type() == QEvent::Show && watched == &_panel) draw();
   // Every way of summoning the panel shows its window, and the panel with it.
   // Asked once the show is done: starting requests is no part of showing.
   if (event->type() == QEvent::Show && watched == &_panel && _listeningToRates) {

@@ -206,6 +206,7 @@ void showRow(ConversionRow& row, const RowModel& model, std::function<void()> co
   content.emphasised = model.emphasised;
   content.title = QString::fromStdString(model.title);
   content.subtitle = QString::fromStdString(model.subtitle);
+  content.outdated = model.outdated;
   content.value = QString::fromStdString(model.value);
   content.copy = std::move(copy);
   content.copied = copied;

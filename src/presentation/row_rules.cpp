@@ -1,5 +1,7 @@
 #include "presentation/row_rules.h"
 
+#include <chrono>
+#include <cstdio>
 #include <string_view>
 
 #include "core/conversion/convert.h"
@@ -20,10 +22,83 @@ std::string kindLabel(CurrencyKind kind) {
   return {};
 }
 
-std::string subtitleOf(const Currency& currency, bool ratesView) {
+using Seconds = std::chrono::sys_seconds;
+using Days = std::chrono::sys_days;
+
+// Venezuela keeps UTC-4 all year, without a summer time: a value date is
+// midnight there.
+constexpr std::chrono::hours kCaracasOffset{-4};
+// An official rate stays current while its value date is at most this many
+// days before the user's today: calendar days, weekends and bank holidays
+// counted like any other, so that no holiday calendar is needed and four
+// days cover the longest run of days without a new rate. The user's today
+// is the local calendar date of now and the value date Caracas's, so the
+// difference is whole days: with today the 17th, a value date of the 13th
+// is current and one of the 12th is not. A value date ahead of today, as
+// the bank's late-afternoon rate for the next working day has, is current.
+constexpr int kValueDateDaysCurrent = 4;
+// Any other rate stays current for this long after its time.
+constexpr std::chrono::hours kSourceTimeCurrent{24};
+
+// When a row's rate is from, as its subtitle says it.
+struct RateWhen {
+  std::string shortForm;  // dd/MM, or HH:mm on the user's today
+  std::string date;       // dd/MM
+  bool outdated = false;
+};
+
+std::string dayMonth(Days day) {
+  const std::chrono::year_month_day date{day};
+  char text[8];
+  std::snprintf(text, sizeof text, "%02u/%02u", static_cast<unsigned>(date.day()),
+                static_cast<unsigned>(date.month()));
+  return text;
+}
+
+std::string hourMinute(Seconds local) {
+  const std::chrono::hh_mm_ss time{local - std::chrono::floor<std::chrono::days>(local)};
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()));
+  return text;
+}
+
+// The user's local wall-clock time at `instant`, as a time point whose days
+// are the local calendar's.
+Seconds localTime(const RowClock& clock, Rate::Time instant) {
+  const Seconds utc = std::chrono::floor<std::chrono::seconds>(instant);
+  return clock.utcOffsetAt ? utc + clock.utcOffsetAt(instant) : utc;
+}
+
+std::optional<RateWhen> whenOf(const Rate& rate, const RowClock& clock) {
+  if (rate.time == Rate::Time{}) return std::nullopt;
+  const Days today = std::chrono::floor<std::chrono::days>(localTime(clock, clock.now));
+  RateWhen when;
+  if (rate.timeKind == RateTimeKind::valueDate) {
+    const Days valueDate =
+        std::chrono::floor<std::chrono::days>(std::chrono::floor<std::chrono::seconds>(rate.time) + kCaracasOffset);
+    when.date = dayMonth(valueDate);
+    when.shortForm = when.date;
+    when.outdated = (today - valueDate).count() > kValueDateDaysCurrent;
+  } else {
+    const Seconds local = localTime(clock, rate.time);
+    const Days day = std::chrono::floor<std::chrono::days>(local);
+    when.date = dayMonth(day);
+    when.shortForm = day == today ? hourMinute(local) : when.date;
+    when.outdated = clock.now - rate.time > kSourceTimeCurrent;
+  }
+  return when;
+}
+
+std::string subtitleOf(const Currency& currency, bool ratesView, const std::optional<RateWhen>& when) {
   std::string label = kindLabel(currency.kind);
-  if (!ratesView) return label;
-  return label + " · por 1 " + currency.symbol;
+  if (ratesView) {
+    label += " · por 1 " + currency.symbol;
+    if (when) label += " · " + when->shortForm;
+  } else if (when && when->outdated) {
+    label += " · " + when->date;
+  }
+  return label;
 }
 
 std::string valueText(bool loading, std::optional<double> amount, bool ratesView) {
@@ -35,7 +110,7 @@ std::string valueText(bool loading, std::optional<double> amount, bool ratesView
 
 }  // namespace
 
-ConversionList conversionList(const CalcState& calc, const RatesValue& rates) {
+ConversionList conversionList(const CalcState& calc, const RatesValue& rates, const RowClock& clock) {
   const bool ratesView = !calc.result;
   const bool loading = rates.isLoading();
   const RatesSnapshot* snapshot = rates.value();
@@ -55,8 +130,12 @@ ConversionList conversionList(const CalcState& calc, const RatesValue& rates) {
     row.badge = code == bolivarCode ? std::string("Bs") : currency.symbol;
     row.emphasised = list.rows.empty();
     row.title = currency.name;
-    row.subtitle = subtitleOf(currency, ratesView);
-    if (snapshot && !loading && hasRate(code)) {
+    const bool rated = snapshot && !loading && hasRate(code);
+    std::optional<RateWhen> when;
+    if (rated && code != bolivarCode) when = whenOf(*snapshot->rates().find(code), clock);
+    row.subtitle = subtitleOf(currency, ratesView, when);
+    row.outdated = when && when->outdated;
+    if (rated) {
       if (ratesView) {
         row.amount = snapshot->bsPerUnitOf(code);
       } else if (hasRate(calc.baseCode)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,10 @@ struct RowModel {
   bool emphasised = false;
   std::string title;
   std::string subtitle;
+  // The row's rate is no longer current (see conversionList): its
+  // subtitle, which then carries the rate's date, is drawn in the accent
+  // colour.
+  bool outdated = false;
   std::string value;
   // What the row copies, and so present exactly when it offers a copy. It
   // may not be finite: the value then reads "—" and the row still copies.
@@ -35,11 +41,34 @@ struct ConversionList {
   std::vector<RowModel> rows;
 };
 
+// The moment the rows are worked out for, and the user's time zone: the
+// rows read no clock and no zone of their own, so that any moment in any
+// zone can be put to them.
+struct RowClock {
+  Rate::Time now{};
+  // How far the user's local time is ahead of UTC at an instant (negative
+  // west of Greenwich); asked per instant, as a summer time may begin or
+  // end between a rate's time and now.
+  std::function<std::chrono::seconds(Rate::Time)> utcOffsetAt;
+};
+
 // Every currency but the base, in display order, for the calculator state
 // (its result and base) and the rates as they stand. Without a result the
 // rows show the rates, in bolívares per unit; with one, the result in each
 // currency. A row whose own rate, or in the equivalents the base's rate, is
 // missing or zero has no amount: its source failed, which is no price.
-ConversionList conversionList(const CalcState& calc, const RatesValue& rates);
+//
+// A row with a rate of its own says when the rate is from. In the rates
+// view its subtitle always ends in " · " and the date: a value date (the
+// official rates') as dd/MM, a date in Caracas time whatever the user's
+// zone; any other time as the local HH:mm when it falls on the user's
+// today, else as the local dd/MM. In the equivalents view the subtitle
+// gains " · " and the dd/MM only once the rate is no longer current, and
+// is marked outdated then in either view: a value date more than 4 days
+// before the user's today, any other time more than 24 hours before now.
+// A rate whose time nobody knows (the clock's epoch) shows no date and
+// counts as current: there is nothing to say of it. The bolívar's row is
+// never dated.
+ConversionList conversionList(const CalcState& calc, const RatesValue& rates, const RowClock& clock);
 
 }  // namespace orvanta

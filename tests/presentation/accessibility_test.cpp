@@ -398,6 +398,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "BCV Euro, —, Tasa oficial", "Ethereum, —, Binance P2P"},
                  false}));
 
+// A screen reader hears the date a sighted user reads, the old one too.
+TEST_F(PanelTree, RowNamesCarryTheRatesDates) {
+  using namespace std::chrono_literals;
+  const Rate::Time now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + 14h;
+  wallClock = WallClock{[now] { return now; }, [](Rate::Time) { return std::chrono::seconds(-4h); }};
+  RateTable table;
+  table.set("BCV", Rate{36.5, 36.5, 36.5, now - 10h, RateTimeKind::valueDate, now - 1h});
+  table.set("MON", Rate{50, 50, 50, now - 30h, RateTimeKind::sourceUpdate, now - 1h});
+  table.set("USDT", Rate{40, 40, 40, now - 5min, RateTimeKind::sourceUpdate, now - 1min});
+  snapshot = RatesSnapshot(table);
+  start(Rates::snapshot);
+  named(QAccessible::ListItem, "BCV Dolar, 36,50 Bs, Tasa oficial · por 1 $ · 17/12");
+  named(QAccessible::ListItem, "Dolar Monitor, 50,00 Bs, Paralelo · por 1 $ · 16/12");
+  type("100");
+  named(QAccessible::ListItem, "BCV Dolar, 109,59, Tasa oficial");
+  named(QAccessible::ListItem, "Dolar Monitor, 80,00, Paralelo · 16/12");
+}
+
 TEST_F(PanelTree, PressActionsDoWhatAClickDoes) {
   start(Rates::snapshot);
   type("100");

@@ -92,6 +92,60 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // --------------------------------------------------------------------------
+// The rows' dates read the container's clock and zone, and a rate no longer
+// current has its subtitle in the accent colour
+
+TEST_F(PanelTest, RowsDateTheirRatesByTheClockAndMarkTheOldOnes) {
+  using namespace std::chrono_literals;
+  // 10:00 on 17 December in Caracas (UTC-4).
+  const Rate::Time now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + 14h;
+  wallClock = WallClock{[now] { return now; }, [](Rate::Time) { return std::chrono::seconds(-4h); }};
+  RateTable table;
+  // A value date six days back, and a parallel rate of ten minutes ago.
+  const Rate::Time oldValueDate = std::chrono::sys_days{std::chrono::year{2026} / 12 / 11} + 4h;
+  table.set("BCV", Rate{36.5, 36.5, 36.5, oldValueDate, RateTimeKind::valueDate, now - 1h});
+  table.set("MON", Rate{50, 50, 50, now - 10min, RateTimeKind::sourceUpdate, now - 1min});
+  snapshot = RatesSnapshot(table);
+  start(Rates::snapshot);
+
+  const QColor accent = colour(style.theme.panel.accent);
+  const QColor muted = colour(style.theme.text.rowSubtitle.color);
+  EXPECT_EQ(row("BCV").subtitle().text(), "Tasa oficial · por 1 $ · 11/12");
+  EXPECT_EQ(row("BCV").subtitle().color(), accent);
+  // Old, and still there to read and copy.
+  EXPECT_EQ(row("BCV").value().text(), "36,50 Bs");
+  EXPECT_TRUE(row("BCV").hasCopyControl());
+  EXPECT_EQ(row("MON").subtitle().text(), "Paralelo · por 1 $ · 09:50");
+  EXPECT_EQ(row("MON").subtitle().color(), muted);
+
+  type("100");
+  EXPECT_EQ(row("BCV").subtitle().text(), "Tasa oficial · 11/12");
+  EXPECT_EQ(row("BCV").subtitle().color(), accent);
+  EXPECT_EQ(row("MON").subtitle().text(), "Paralelo");
+  EXPECT_EQ(row("MON").subtitle().color(), muted);
+}
+
+// Nothing but time changes while the panel is hidden overnight; shown again,
+// it dates the rate anew.
+TEST_F(PanelTest, RowsAreDatedAgainWhenThePanelIsShown) {
+  using namespace std::chrono_literals;
+  Rate::Time now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + 14h;
+  wallClock = WallClock{[&now] { return now; }, [](Rate::Time) { return std::chrono::seconds(-4h); }};
+  RateTable table;
+  table.set("MON", Rate{50, 50, 50, now - 10min, RateTimeKind::sourceUpdate, now - 1min});
+  snapshot = RatesSnapshot(table);
+  start(Rates::snapshot);
+  EXPECT_EQ(row("MON").subtitle().text(), "Paralelo · por 1 $ · 09:50");
+
+  window->hide();
+  now += 25h;
+  window->show();
+  QApplication::processEvents();
+  EXPECT_EQ(row("MON").subtitle().text(), "Paralelo · por 1 $ · 17/12");
+  EXPECT_EQ(row("MON").subtitle().color(), colour(style.theme.panel.accent));
+}
+
+// --------------------------------------------------------------------------
 // Rows whose own rate, or in the equivalents view the base's rate, is
 // missing or zero have no amount: a dash and nothing to copy
 

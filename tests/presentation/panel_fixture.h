@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "presentation/launcher_panel.h"
 #include "presentation/providers/calc_provider.h"
 #include "presentation/providers/rates_provider.h"
+#include "presentation/providers/wall_clock_provider.h"
 #include "presentation/theme/panel_style.h"
 #include "presentation/widgets/badge.h"
 #include "presentation/widgets/base_selector.h"
@@ -76,8 +78,9 @@ class PanelTest : public ::testing::Test {
  protected:
   void start(Rates rates, const std::string& base = "USDT") {
     if (base != "USDT") (void)store->writeString("base_code", base);
-    _container = std::make_unique<ProviderContainer>(
-        scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store), ratesOverride(rates)});
+    std::vector<Override> overrides{sharedPreferencesProvider.fixedTo(store), ratesOverride(rates)};
+    if (wallClock) overrides.push_back(wallClockProvider.fixedTo(*wallClock));
+    _container = std::make_unique<ProviderContainer>(scheduler, std::move(overrides));
     window = std::make_unique<QWidget>();
     window->resize(440, 540);
     panel = new LauncherPanel(style, *_container, scheduler, clipboard, [this] { ++closes; }, window.get());
@@ -155,6 +158,9 @@ class PanelTest : public ::testing::Test {
   const PanelStyle style = PanelStyle::make(AppTheme::dark());
   // What Rates::snapshot delivers; a test may change it before start().
   RatesSnapshot snapshot = fixtureSnapshot();
+  // The moment and zone the rows' dates are read against; the system's
+  // unless a test sets one before start().
+  std::optional<WallClock> wallClock;
   VirtualScheduler scheduler;
   std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
   FakeClipboard clipboard;

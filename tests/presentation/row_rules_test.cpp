@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -31,6 +32,14 @@ const RatesValue kLoading = RatesValue::loading();
 const RatesValue kRetrying = RatesValue::loading(std::make_exception_ptr(std::runtime_error("timed out")));
 const RatesValue kFailed = RatesValue::failed(std::make_exception_ptr(std::runtime_error("unavailable")));
 const RatesValue kSnapshot = RatesValue::ready(fixtureSnapshot());
+
+// Rates made of numbers alone carry no time, so any clock will do for the
+// tests of amounts and texts; those of dates bring their own.
+const RowClock kAnyClock{Rate::Clock::now(), [](Rate::Time) { return std::chrono::seconds(0); }};
+
+ConversionList conversionList(const CalcState& calc, const RatesValue& rates) {
+  return orvanta::conversionList(calc, rates, kAnyClock);
+}
 
 CalcState calc(const std::string& base, std::optional<double> result = std::nullopt) {
   return CalcState{.expression = "", .result = result, .baseCode = base};
@@ -233,6 +242,161 @@ TEST(RowTexts, NameKindAndSymbolInEachView) {
       EXPECT_EQ(row->subtitle, c.subtitle);
       EXPECT_EQ(row->badge, c.badge);
     }
+  }
+}
+
+// --------------------------------------------------------------------------
+// When a rate is from: the subtitle's date or time in each view, and
+// whether the rate still counts as current
+
+using namespace std::chrono_literals;
+using std::chrono::December;
+
+// The instant of a wall-clock time in a zone `offset` ahead of UTC.
+Rate::Time at(std::chrono::year_month_day day, std::chrono::minutes timeOfDay, std::chrono::hours offset) {
+  return std::chrono::sys_days{day} + timeOfDay - offset;
+}
+
+constexpr auto kCaracas = -4h;
+
+// A value date: midnight in Caracas.
+Rate::Time valueDate(std::chrono::year_month_day day) {
+  return at(day, 0min, kCaracas);
+}
+
+struct DateCase {
+  const char* name;
+  std::string code;
+  Rate::Time time;
+  RateTimeKind kind;
+  Rate::Time now;
+  std::chrono::hours userOffset;
+  std::string ratesSubtitle;
+  std::string equivalentsSubtitle;
+  bool outdated;
+};
+
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
+
+class RowDates : public ::testing::TestWithParam<DateCase> {};
+
+const RowModel& rowOf(const ConversionList& list, const std::string& code) {
+  for (const auto& row : list.rows) {
+    if (row.code == code) return row;
+  }
+  throw std::logic_error("no row " + code);
+}
+
+TEST_P(RowDates, SubtitleAndMarkInBothViews) {
+  const auto& c = GetParam();
+  RateTable table;
+  table.set(c.code, Rate{40, 40, 40, c.time, c.kind, c.time});
+  table.set(c.code == "USDT" ? "BCV" : "USDT", Rate{40, 40, 40});
+  const RatesValue rates = RatesValue::ready(RatesSnapshot(table));
+  const RowClock clock{c.now, [offset = c.userOffset](Rate::Time) { return std::chrono::seconds(offset); }};
+  const std::string base = c.code == "USDT" ? "BCV" : "USDT";
+  for (const bool ratesView : {true, false}) {
+    SCOPED_TRACE(ratesView ? "rates" : "equivalents");
+    const std::optional<double> result = ratesView ? std::nullopt : std::optional<double>(100);
+    const ConversionList list = orvanta::conversionList(calc(base, result), rates, clock);
+    const RowModel& row = rowOf(list, c.code);
+    EXPECT_EQ(row.subtitle, ratesView ? c.ratesSubtitle : c.equivalentsSubtitle);
+    EXPECT_EQ(row.outdated, c.outdated);
+    // Old or not, the amount is there.
+    EXPECT_TRUE(row.copyable());
+    // The bolívar's row says nothing of when.
+    const RowModel& bolivar = rowOf(list, "BS");
+    EXPECT_EQ(bolivar.subtitle, ratesView ? "Bolívares · por 1 Bs" : "Bolívares");
+    EXPECT_FALSE(bolivar.outdated);
+  }
+}
+
+// Unless a case says otherwise the user is in Caracas and it is 10:00 on
+// Thursday 17 December.
+const auto kToday = 2026y / December / 17;
+const Rate::Time kMorning = at(kToday, 10h, kCaracas);
+
+INSTANTIATE_TEST_SUITE_P(
+    EachAge, RowDates,
+    ::testing::Values(
+        DateCase{"ValueDateToday", "BCV", valueDate(kToday), RateTimeKind::valueDate, kMorning, kCaracas,
+                 "Tasa oficial · por 1 $ · 17/12", "Tasa oficial", false},
+        // Published in the late afternoon, valid from the next day.
+        DateCase{"ValueDateTomorrow", "EUR", valueDate(2026y / December / 18), RateTimeKind::valueDate,
+                 at(kToday, 17h + 30min, kCaracas), kCaracas, "Tasa oficial · por 1 € · 18/12", "Tasa oficial",
+                 false},
+        DateCase{"ValueDateThreeDaysOld", "BCV", valueDate(2026y / December / 14), RateTimeKind::valueDate, kMorning,
+                 kCaracas, "Tasa oficial · por 1 $ · 14/12", "Tasa oficial", false},
+        DateCase{"ValueDateFourDaysOldIsTheLastCurrent", "BCV", valueDate(2026y / December / 13),
+                 RateTimeKind::valueDate, at(kToday, 23h + 59min, kCaracas), kCaracas,
+                 "Tasa oficial · por 1 $ · 13/12", "Tasa oficial", false},
+        DateCase{"ValueDateFiveDaysOld", "BCV", valueDate(2026y / December / 12), RateTimeKind::valueDate, kMorning,
+                 kCaracas, "Tasa oficial · por 1 $ · 12/12", "Tasa oficial · 12/12", true},
+        // Caracas's date, though it is still the evening before in the
+        // user's zone when the value date begins.
+        DateCase{"ValueDateIsNotMovedToTheUsersZone", "BCV", valueDate(kToday), RateTimeKind::valueDate,
+                 at(kToday, 9h, -8h), -8h, "Tasa oficial · por 1 $ · 17/12", "Tasa oficial", false},
+        // Already the 18th for the user, still the 17th in Caracas: five
+        // days of the user's calendar.
+        DateCase{"TodayIsTheUsersDate", "BCV", valueDate(2026y / December / 13), RateTimeKind::valueDate,
+                 at(2026y / December / 18, 0h + 30min, 9h), 9h, "Tasa oficial · por 1 $ · 13/12",
+                 "Tasa oficial · 13/12", true},
+        DateCase{"ParallelFiveMinutesOld", "MON", kMorning - 5min, RateTimeKind::sourceUpdate, kMorning, kCaracas,
+                 "Paralelo · por 1 $ · 09:55", "Paralelo", false},
+        DateCase{"ParallelFromYesterday", "MON", at(2026y / December / 16, 20h, kCaracas), RateTimeKind::sourceUpdate,
+                 kMorning, kCaracas, "Paralelo · por 1 $ · 16/12", "Paralelo", false},
+        DateCase{"ParallelTwentyFourHoursOldIsTheLastCurrent", "MON", kMorning - 24h, RateTimeKind::sourceUpdate,
+                 kMorning, kCaracas, "Paralelo · por 1 $ · 16/12", "Paralelo", false},
+        DateCase{"ParallelTwentyFiveHoursOld", "MON", kMorning - 25h, RateTimeKind::sourceUpdate, kMorning, kCaracas,
+                 "Paralelo · por 1 $ · 16/12", "Paralelo · 16/12", true},
+        DateCase{"PeerToPeerInTheUsersZone", "USDT", kMorning - 3min, RateTimeKind::sourceUpdate, kMorning, 1h,
+                 "Binance P2P · por 1 ₮ · 14:57", "Binance P2P", false},
+        // No time from the source: when it came in is all there is, read
+        // like a source's time, for the official rates too.
+        DateCase{"ReceivedTimeFallback", "ETH", kMorning - 10min, RateTimeKind::received, kMorning, kCaracas,
+                 "Binance P2P · por 1 Ξ · 09:50", "Binance P2P", false},
+        DateCase{"ReceivedOfficialRateTwoDaysOld", "BCV", kMorning - 48h, RateTimeKind::received, kMorning, kCaracas,
+                 "Tasa oficial · por 1 $ · 15/12", "Tasa oficial · 15/12", true},
+        // Just after midnight, minutes ago was yesterday.
+        DateCase{"JustAfterMidnightMinutesAgoIsYesterday", "MON", at(2026y / December / 16, 23h + 50min, kCaracas),
+                 RateTimeKind::sourceUpdate, at(kToday, 5min, kCaracas), kCaracas, "Paralelo · por 1 $ · 16/12",
+                 "Paralelo", false},
+        DateCase{"JustAfterMidnightToday", "MON", at(kToday, 1min, kCaracas), RateTimeKind::sourceUpdate,
+                 at(kToday, 5min, kCaracas), kCaracas, "Paralelo · por 1 $ · 00:01", "Paralelo", false},
+        DateCase{"JustAfterMidnightValueDate", "BCV", valueDate(2026y / December / 13), RateTimeKind::valueDate,
+                 at(kToday, 5min, kCaracas), kCaracas, "Tasa oficial · por 1 $ · 13/12", "Tasa oficial", false},
+        DateCase{"UnknownTimeSaysNothing", "MON", Rate::Time{}, RateTimeKind::received, kMorning, kCaracas,
+                 "Paralelo · por 1 $", "Paralelo", false}),
+    [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+
+// The local time of each instant, with the offset of that instant: here a
+// summer time that began at 02:00 UTC on the 17th, between the rate and now.
+TEST(RowDatesZone, EachInstantTakesItsOwnOffset) {
+  const Rate::Time change = at(kToday, 2h, 0h);
+  const RowClock clock{at(kToday, 9h, 0h), [change](Rate::Time instant) {
+                         return std::chrono::seconds(instant < change ? 1h : 2h);
+                       }};
+  RateTable table;
+  const Rate::Time time = at(kToday, 1h + 30min, 0h);
+  table.set("MON", Rate{40, 40, 40, time, RateTimeKind::sourceUpdate, time});
+  const ConversionList list = orvanta::conversionList(calc("USDT"), RatesValue::ready(RatesSnapshot(table)), clock);
+  EXPECT_EQ(rowOf(list, "MON").subtitle, "Paralelo · por 1 $ · 02:30");
+}
+
+// No date where no rate is shown: while loading, after a failure, and on a
+// row whose rate is missing.
+TEST(RowDatesWithoutARate, SubtitleStaysPlain) {
+  RateTable table;
+  table.set("BCV", Rate{40, 40, 40, valueDate(2026y / December / 1), RateTimeKind::valueDate, kMorning});
+  const RowClock clock{kMorning, [](Rate::Time) { return std::chrono::seconds(kCaracas); }};
+  const ConversionList dated = orvanta::conversionList(calc("USDT"), RatesValue::ready(RatesSnapshot(table)), clock);
+  EXPECT_EQ(rowOf(dated, "BCV").subtitle, "Tasa oficial · por 1 $ · 01/12");
+  EXPECT_EQ(rowOf(dated, "MON").subtitle, "Paralelo · por 1 $");
+  EXPECT_FALSE(rowOf(dated, "MON").outdated);
+  for (const RatesValue* rates : {&kLoading, &kFailed}) {
+    const ConversionList list = orvanta::conversionList(calc("USDT"), *rates, clock);
+    EXPECT_EQ(rowOf(list, "BCV").subtitle, "Tasa oficial · por 1 $");
+    EXPECT_FALSE(rowOf(list, "BCV").outdated);
   }
 }
 

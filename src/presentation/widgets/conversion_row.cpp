@@ -50,7 +50,8 @@ void ConversionRow::setContent(Content content) {
   }
   _badge->setContent(content.badge, content.emphasised);
   _title->setContent(content.title, _style.rowTitle, qColor(text.rowTitle.color));
-  _subtitle->setContent(content.subtitle, _style.rowSubtitle, qColor(text.rowSubtitle.color));
+  _subtitle->setContent(content.subtitle, _style.rowSubtitle,
+                        qColor(content.outdated ? _style.theme.panel.accent : text.rowSubtitle.color));
   _value->setContent(content.value, _style.rowValue, qColor(text.rowValue.color), true);
   const bool copyable = static_cast<bool>(content.copy);
   setAction(content.copy);

@@ -26,6 +26,9 @@ class ConversionRow final : public ClickArea {
     bool emphasised = false;
     QString title;
     QString subtitle;
+    // The rate is no longer current: the subtitle, which dates it, is drawn
+    // in the accent colour.
+    bool outdated = false;
     QString value;
     // Present when the row has an amount: what a click on it does.
     std::function<void()> copy;
