@@ -27,8 +27,7 @@ std::string subtitleOf(const Currency& currency, bool ratesView) {
 }
 
 std::string valueText(bool loading, std::optional<double> amount, bool ratesView) {
-  if (loading) return "···";
-  if (!amount) return "—";
+  if (!amount) return loading ? "···" : "—";
   if (ratesView) return NumberFormatters::nf(*amount) + " Bs";
   return NumberFormatters::nf(*amount);
 }
@@ -56,7 +55,7 @@ ConversionList conversionList(const CalcState& calc, const RatesValue& rates) {
     row.emphasised = list.rows.empty();
     row.title = currency.name;
     row.subtitle = subtitleOf(currency, ratesView);
-    if (snapshot && !loading && hasRate(code)) {
+    if (snapshot && hasRate(code)) {
       if (ratesView) {
         row.amount = snapshot->bsPerUnitOf(code);
       } else if (hasRate(calc.baseCode)) {

@@ -39,7 +39,9 @@ struct ConversionList {
 // (its result and base) and the rates as they stand. Without a result the
 // rows show the rates, in bolívares per unit; with one, the result in each
 // currency. A row whose own rate, or in the equivalents the base's rate, is
-// missing or zero has no amount: its source failed, which is no price.
+// missing or zero has no amount: "···" while the rates are still loading,
+// "—" once they are not (its source failed, which is no price). Rates kept
+// from an earlier run show while loading.
 ConversionList conversionList(const CalcState& calc, const RatesValue& rates);
 
 }  // namespace orvanta

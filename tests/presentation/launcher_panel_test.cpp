@@ -241,7 +241,7 @@ TEST_F(PanelRows, RatesAreRequestedOnlyAfterTheFirstFrameOfAPanelMountedIntoASho
   _container = std::make_unique<ProviderContainer>(
       scheduler,
       std::vector<Override>{sharedPreferencesProvider.fixedTo(store),
-                            ratesProvider.replacedBy([&fetches](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
+                            ratesFetchedBy([&fetches]() -> QCoro::Task<RatesSnapshot> {
                               ++fetches;
                               co_return fixtureSnapshot();
                             })});
@@ -832,7 +832,7 @@ TEST(PanelTearDown, MarkTimerFiringAfterTearDownChangesNothing) {
   ProviderContainer container(
       scheduler.inner(),
       {sharedPreferencesProvider.fixedTo(store),
-       ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
+       ratesFetchedBy([]() -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
   {
     LauncherPanel panel(PanelStyle::make(AppTheme::dark()), container, scheduler, clipboard, [] {});
     panel.resize(440, 540);
