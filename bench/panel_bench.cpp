@@ -72,7 +72,7 @@ struct MountedPanel {
   ProviderContainer container{
       scheduler,
       {sharedPreferencesProvider.fixedTo(store),
-       ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })}};
+       ratesFetchedBy([]() -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })}};
   QWidget window;
   LauncherPanel* panel = nullptr;
 };

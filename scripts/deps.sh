@@ -6,7 +6,7 @@ set -euo pipefail
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev
   fonts-inter fonts-roboto python3-fonttools)
-test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils x11-xserver-utils util-linux iproute2
+test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils x11-xserver-utils util-linux iproute2 faketime
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin
   dbus-daemon dbus-bin python3-dbus python3-gi xfce4-panel at-spi2-core python3-pyatspi

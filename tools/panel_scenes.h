@@ -97,18 +97,18 @@ class NeverOpens final : public QObject {};
 inline Override ratesOverride(Rates rates, NeverOpens& gate) {
   switch (rates) {
     case Rates::snapshot:
-      return ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); });
+      return ratesFetchedBy([]() -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); });
     case Rates::old:
-      return ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return sample::oldRates(); });
+      return ratesFetchedBy([]() -> QCoro::Task<RatesSnapshot> { co_return sample::oldRates(); });
     case Rates::failed:
-      return ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
+      return ratesFetchedBy([]() -> QCoro::Task<RatesSnapshot> {
         throw ProgramDefect("sample: rates failed");
         co_return RatesSnapshot{};
       });
     case Rates::loading:
       break;
   }
-  return ratesProvider.replacedBy([&gate](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
+  return ratesFetchedBy([&gate]() -> QCoro::Task<RatesSnapshot> {
     co_await qCoro(&gate, &QObject::objectNameChanged);
     co_return sample::dayRates();
   });

@@ -115,7 +115,7 @@ PanelLayout layOut(bool hint) {
   ProviderContainer container(
       scheduler,
       {sharedPreferencesProvider.fixedTo(store),
-       ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })});
+       ratesFetchedBy([]() -> QCoro::Task<RatesSnapshot> { co_return sample::dayRates(); })});
   QWidget window;
   window.setWindowFlags(Qt::FramelessWindowHint);
   const QSizeF size = WindowController::windowSize;

@@ -17,7 +17,7 @@
 #include "presentation/panel_sections.h"
 #include "presentation/startup_timing.h"
 #include "presentation/providers/calc_provider.h"
-#include "presentation/providers/live_rates_provider.h"
+#include "presentation/providers/rates_provider.h"
 #include "presentation/providers/wall_clock_provider.h"
 #include "presentation/row_rules.h"
 #include "presentation/theme/panel_style.h"
@@ -89,7 +89,8 @@ LauncherPanelState::LauncherPanelState(LauncherPanel& panel, const PanelStyle& s
 void LauncherPanelState::listenToRates() {
   if (_listeningToRates) return;
   _listeningToRates = true;
-  _ratesSubscription = _container.listen(liveRatesProvider, [this] { draw(); });
+  _ratesSubscription = _container.listen(ratesProvider, [this] { draw(); });
+  _container.notifier(ratesProvider).start();
   draw();
 }
 
@@ -182,10 +183,9 @@ void LauncherPanelState::startFadeIn() {
 // Drawing
 
 void LauncherPanelState::draw() {
-  static const RatesValue notYetRequested = RatesValue::loading();
   const CalcState& calc = _container.read(calcProvider);
-  // Reading the rates would start their fetch.
-  const RatesValue& rates = _listeningToRates ? _container.read(liveRatesProvider) : notYetRequested;
+  // Before their fetch starts, the rates kept from an earlier run.
+  const RatesValue& rates = _container.read(ratesProvider);
   const WallClock& wallClock = _container.read(wallClockProvider);
   const ConversionList list = conversionList(calc, rates, RowClock{wallClock.now(), wallClock.utcOffsetAt});
 
@@ -228,7 +228,7 @@ bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show && watched == &_panel && _listeningToRates) {
     QTimer::singleShot(kAfterShow, this, [this] {
       try {
-        _container.notifier(liveRatesProvider).panelShown();
+        _container.notifier(ratesProvider).panelShown();
       } catch (...) {
         // A refresh that cannot start leaves the rows as they are.
       }

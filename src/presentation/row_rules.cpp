@@ -102,8 +102,7 @@ std::string subtitleOf(const Currency& currency, bool ratesView, const std::opti
 }
 
 std::string valueText(bool loading, std::optional<double> amount, bool ratesView) {
-  if (loading) return "···";
-  if (!amount) return "—";
+  if (!amount) return loading ? "···" : "—";
   if (ratesView) return NumberFormatters::nf(*amount) + " Bs";
   return NumberFormatters::nf(*amount);
 }
@@ -130,7 +129,7 @@ ConversionList conversionList(const CalcState& calc, const RatesValue& rates, co
     row.badge = code == bolivarCode ? std::string("Bs") : currency.symbol;
     row.emphasised = list.rows.empty();
     row.title = currency.name;
-    const bool rated = snapshot && !loading && hasRate(code);
+    const bool rated = snapshot && hasRate(code);
     std::optional<RateWhen> when;
     if (rated && code != bolivarCode) when = whenOf(*snapshot->rates().find(code), clock);
     row.subtitle = subtitleOf(currency, ratesView, when);

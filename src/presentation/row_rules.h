@@ -56,7 +56,9 @@ struct RowClock {
 // (its result and base) and the rates as they stand. Without a result the
 // rows show the rates, in bolívares per unit; with one, the result in each
 // currency. A row whose own rate, or in the equivalents the base's rate, is
-// missing or zero has no amount: its source failed, which is no price.
+// missing or zero has no amount: "···" while the rates are still loading,
+// "—" once they are not (its source failed, which is no price). Rates kept
+// from an earlier run show while loading.
 //
 // A row with a rate of its own says when the rate is from. In the rates
 // view its subtitle always ends in " · " and the date: a value date (the

@@ -34,10 +34,15 @@ struct RatesGraph {
           return std::shared_ptr<RatesRepository>(
               std::make_shared<RemoteRatesRepository>(handle.watch(httpClientProvider), base, base,
                                                       [] { return answeredAt; }));
-        })});
+        }),
+        ratesCacheProvider.fixedTo(nullptr)});
   }
 
-  const Eventual<RatesSnapshot>& rates() { return container->read(ratesProvider); }
+  // The rates, their first fetch started by the first look.
+  const Eventual<RatesSnapshot>& rates() {
+    container->notifier(ratesProvider).start();
+    return container->read(ratesProvider);
+  }
 
   void failUsdtWithUntrustedCertificate() {
     net.untrusted.setRoute("/usdt", FixtureRoute::json(plainBodies[2]));
@@ -106,10 +111,11 @@ TEST(RatesProvider, AFailedFirstAttemptGivesWayToTheFullSnapshotOfTheSecond) {
   auto received = [](double ask, double bid, double mid) {
     return Rate{ask, bid, mid, answeredAt, RateTimeKind::received, answeredAt};
   };
+  // On screen in display order, whatever order the sources answered in.
   RateTable expected;
   expected.set("BCV", received(36.5, 36.5, 36.5));
-  expected.set("EUR", received(39.1, 39.1, 39.1));
   expected.set("MON", received(41.25, 41.25, 41.25));
+  expected.set("EUR", received(39.1, 39.1, 39.1));
   expected.set("USDT", received(40, 38, 39));
   expected.set("ETH", received(120000, 119000, 119500));
   EXPECT_TRUE(graph.rates().value()->rates() == expected);

@@ -86,6 +86,8 @@ cat >"$down_routes" <<'JSON'
 }}
 JSON
 restart_fixture_server "$down_routes" fixture-down
+# Rows without any rate: none kept from the run above either.
+rm -f "$WORK/home/.cache/orvanta/rates.json"
 start_orvanta
 wait_until 10 "the launcher focused" is_active "$LAUNCHER"
 failed_rows() { read_tree; has_node "list item" "$(quoted "BCV Dolar, —, Tasa oficial · por 1 \$")"; }

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -17,6 +18,7 @@
 #include <tuple>
 
 #include "panel_fixture.h"
+#include "data/sources/rates_cache_file.h"
 #include "presentation/key_commands.h"
 #include "presentation/theme/qt_theme.h"
 #include "presentation/widgets/card_view.h"
@@ -295,7 +297,7 @@ TEST_F(PanelRows, RatesAreRequestedOnlyAfterTheFirstFrameOfAPanelMountedIntoASho
   _container = std::make_unique<ProviderContainer>(
       scheduler,
       std::vector<Override>{sharedPreferencesProvider.fixedTo(store),
-                            ratesProvider.replacedBy([&fetches](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
+                            ratesFetchedBy([&fetches]() -> QCoro::Task<RatesSnapshot> {
                               ++fetches;
                               co_return fixtureSnapshot();
                             })});
@@ -316,6 +318,60 @@ TEST_F(PanelRows, RatesAreRequestedOnlyAfterTheFirstFrameOfAPanelMountedIntoASho
   EXPECT_EQ(row("BCV").value().text(), "36,50 Bs");
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_EQ(fetches, 1) << "requested once";
+}
+
+// Rates fetched from the test's gate, counted.
+class GatedRepository final : public RatesRepository {
+ public:
+  explicit GatedRepository(Gate& gate) : _gate(gate) {}
+  QCoro::Task<RatesSnapshot> fetchLatest() override {
+    ++fetches;
+    co_await qCoro(&_gate, &Gate::opened);
+    co_return fixtureSnapshot();
+  }
+  int fetches = 0;
+
+ private:
+  Gate& _gate;
+};
+
+TEST_F(PanelRows, TheFirstFrameShowsTheRatesKeptFromAnEarlierRunAndFreshOnesReplaceThem) {
+  QTemporaryDir dir;
+  auto cache = std::make_shared<RatesCacheFile>(dir.filePath("rates.json"));
+  const auto received = Rate::Clock::now() - std::chrono::hours(30);
+  RateTable kept;
+  kept.set("BCV", Rate{35, 35, 35, received, RateTimeKind::received, received});
+  ASSERT_TRUE(cache->write(kept).result());
+  auto repository = std::make_shared<GatedRepository>(*gate);
+  _container = std::make_unique<ProviderContainer>(
+      scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store),
+                                       ratesRepositoryProvider.fixedTo(repository), ratesCacheProvider.fixedTo(cache)});
+  window = std::make_unique<QWidget>();
+  window->resize(440, 540);
+  window->show();
+  QApplication::processEvents();
+  panel = new LauncherPanel(style, *_container, scheduler, clipboard, [] {}, window.get());
+  panel->resize(440, 540);
+  panel->show();
+  EXPECT_EQ(repository->fetches, 0) << "nothing asked yet";
+  EXPECT_EQ(row("BCV").value().text(), "35,00 Bs") << "the kept rate, before any request";
+  EXPECT_TRUE(row("BCV").hasCopyControl());
+  EXPECT_EQ(row("MON").value().text(), kLoading) << "nothing kept: still loading";
+  EXPECT_FALSE(row("MON").hasCopyControl());
+
+  QElapsedTimer clock;
+  clock.start();
+  while (repository->fetches == 0 && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(repository->fetches, 1);
+  EXPECT_EQ(row("BCV").value().text(), "35,00 Bs");
+  emit gate->opened();
+  clock.restart();
+  while (row("BCV").value().text() != "36,50 Bs" && clock.elapsed() < 3000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(row("BCV").value().text(), "36,50 Bs");
+  EXPECT_EQ(row("MON").value().text(), "50,00 Bs");
+  cache->waitForWritten();
+  EXPECT_EQ(cache->read(Rate::Clock::now()).find("BCV")->mid, 36.5) << "and kept for the next run";
 }
 
 TEST_F(PanelRows, WorkLeftForAfterTheFirstFrameRunsOnceItIsOut) {
@@ -886,7 +942,7 @@ TEST(PanelTearDown, MarkTimerFiringAfterTearDownChangesNothing) {
   ProviderContainer container(
       scheduler.inner(),
       {sharedPreferencesProvider.fixedTo(store),
-       ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
+       ratesFetchedBy([]() -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
   {
     LauncherPanel panel(PanelStyle::make(AppTheme::dark()), container, scheduler, clipboard, [] {});
     panel.resize(440, 540);

@@ -19,7 +19,7 @@ TEST(OrvantaAppMount, FillsAnAlreadyShownWindowWithOneOpaquePageHoldingThePanel)
   ProviderContainer container(
       scheduler,
       {sharedPreferencesProvider.fixedTo(std::make_shared<MemoryPreferenceStore>()),
-       ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
+       ratesFetchedBy([]() -> QCoro::Task<RatesSnapshot> { co_return fixtureSnapshot(); })});
   QWidget window;
   window.resize(440, 540);
   // Whatever the window controller left in it gives way.

@@ -105,18 +105,18 @@ class PanelTest : public ::testing::Test {
   Override ratesOverride(Rates rates) {
     switch (rates) {
       case Rates::snapshot:
-        return ratesProvider.replacedBy(
-            [rates = snapshot](FactoryHandle&) -> QCoro::Task<RatesSnapshot> { co_return rates; });
+        return ratesFetchedBy(
+            [rates = snapshot]() -> QCoro::Task<RatesSnapshot> { co_return rates; });
       case Rates::failed:
         // A defect is not retried, so the value fails at once.
-        return ratesProvider.replacedBy([](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
+        return ratesFetchedBy([]() -> QCoro::Task<RatesSnapshot> {
           throw ProgramDefect("rates unavailable");
           co_return RatesSnapshot{};
         });
       case Rates::loading:
         break;
     }
-    return ratesProvider.replacedBy([gate = gate.get()](FactoryHandle&) -> QCoro::Task<RatesSnapshot> {
+    return ratesFetchedBy([gate = gate.get()]() -> QCoro::Task<RatesSnapshot> {
       co_await qCoro(gate, &Gate::opened);
       co_return fixtureSnapshot();
     });

@@ -32,6 +32,9 @@ const RatesValue kLoading = RatesValue::loading();
 const RatesValue kRetrying = RatesValue::loading(std::make_exception_ptr(std::runtime_error("timed out")));
 const RatesValue kFailed = RatesValue::failed(std::make_exception_ptr(std::runtime_error("unavailable")));
 const RatesValue kSnapshot = RatesValue::ready(fixtureSnapshot());
+// The first fetch still out, with rates kept from an earlier run: all but
+// MON's.
+const RatesValue kKeptWhileLoading = RatesValue::loadingWith(fixtureSnapshot("MON"));
 
 // Rates made of numbers alone carry no time, so any clock will do for the
 // tests of amounts and texts; those of dates bring their own.
@@ -115,6 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"FailedRates", kFailed, std::nullopt, "TASAS DE HOY", {kDash, kDash, kDash, kDash, kDash},
                  kNoAmounts},
         ViewCase{"FailedEquivalents", kFailed, 100, "EQUIVALE A", {kDash, kDash, kDash, kDash, kDash}, kNoAmounts},
+        // A kept rate shows while the first fetch is out; a row without one
+        // waits like any other.
+        ViewCase{"KeptRatesWhileLoading",
+                 kKeptWhileLoading,
+                 std::nullopt,
+                 "TASAS DE HOY",
+                 {"1,00 Bs", "36,50 Bs", kDots, "40,00 Bs", "100.000,00 Bs"},
+                 {1.0, 36.5, std::nullopt, 40.0, 100000.0}},
+        ViewCase{"KeptEquivalentsWhileLoading",
+                 kKeptWhileLoading,
+                 100,
+                 "EQUIVALE A",
+                 {"4.000,00", "109,59", kDots, "100,00", "0,0400"},
+                 {4000.0, 4000.0 / 36.5, std::nullopt, 100.0, 0.04}},
         // Too large for a double once in bolívares: the formatter's dash, yet
         // an amount all the same, which copies.
         ViewCase{"AmountBeyondDoubles", kSnapshot, 1e308, "EQUIVALE A", {kDash, kDash, kDash, kDash, kDash},

@@ -9,11 +9,20 @@ namespace orvanta {
 // A value that arrives later, as its watchers see it at any moment: still
 // loading, ready with the value, or failed for good. While a retry is
 // pending it is loading and still carries the failure that caused the retry.
+// A loading value may carry a value to show until the awaited one arrives.
 template <class T>
 class Eventual {
  public:
   static Eventual loading(std::exception_ptr lastFailure = nullptr) {
     Eventual v;
+    v._failure = std::move(lastFailure);
+    return v;
+  }
+  // Still loading, with a value to show meanwhile (one kept from an
+  // earlier run, say).
+  static Eventual loadingWith(T value, std::exception_ptr lastFailure = nullptr) {
+    Eventual v;
+    v._value.emplace(std::move(value));
     v._failure = std::move(lastFailure);
     return v;
   }

@@ -4,6 +4,8 @@
 
 namespace orvanta {
 
+class Scheduler;
+
 namespace detail {
 
 // Who asks for a value: a failed provider reads as a DependencyFailure to
@@ -31,6 +33,8 @@ class FactoryHandle {
   decltype(auto) read(const P& provider);
   // Runs when this provider is disposed or about to be computed again.
   void onDispose(std::function<void()> action);
+  // The container's scheduler: what a provider that waits waits on.
+  Scheduler& scheduler();
 
  private:
   detail::Element& _self;

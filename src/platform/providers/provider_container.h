@@ -89,4 +89,6 @@ decltype(auto) FactoryHandle::read(const P& provider) {
   return _self.container().elementOf(provider).read(detail::Access::fromProvider);
 }
 
+inline Scheduler& FactoryHandle::scheduler() { return _self.container().scheduler(); }
+
 }  // namespace orvanta

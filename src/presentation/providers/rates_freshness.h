@@ -10,37 +10,49 @@ namespace orvanta {
 // When the rates on screen are worth fetching again, and what a new fetch
 // leaves on screen. A resident program sees days go by: rates that were
 // never complete are asked for again soon, complete ones every so often,
-// and a rate its source stopped giving is shown for a day at most.
+// and a rate its source stopped giving stays, with its own date, until it
+// is ratesCacheMaxAge old (rates_cache.h).
 struct RatesFreshness {
   using Clock = std::chrono::system_clock;
   using Time = Clock::time_point;
 
   static constexpr std::chrono::seconds retryIncompleteAfter{30};
   static constexpr std::chrono::minutes refreshCompleteAfter{10};
-  static constexpr std::chrono::hours keepUnansweredRateFor{24};
 
-  // The rates on screen and when each was last fetched.
+  // The rates on screen, each with when it was received.
   RateTable rates;
-  CodeMap<Time> fetchedAt;
   // When the last fetch ended, whether it failed or lacked a source, and
   // when the last fetch with every source ended.
   std::optional<Time> lastEnded;
   bool lastIncomplete = false;
   std::optional<Time> lastComplete;
 
-  // Whether a new fetch is due at `now`. A clock set back counts as time
-  // gone by: better one fetch too many than rates stuck for good.
+  // Before any fetch: the known rates of `kept` that may still be shown at
+  // `now`, in display order.
+  static RatesFreshness startingWith(const RateTable& kept, Time now);
+
+  // Whether a new fetch is due at `now`: never while the first is out;
+  // 30 s after a fetch that failed or lacked a source, whenever the last
+  // complete one was; 10 minutes after a complete one. A clock set back
+  // counts as time gone by: better one fetch too many than rates stuck.
   bool refreshDue(Time now) const;
 
-  // After a fetch ending at `now`: what it brought replaces what was shown;
-  // a rate it lacks stays if it is less than a day old. `fetched` is
-  // nothing when the fetch failed as a whole.
+  // After a fetch ending at `now`: each known rate it brought replaces what
+  // was shown (one without a receipt is taken as received at `now`); a rate it lacks, or brought as zero or less, stays while
+  // it may be shown (isShowableKeptRate). `fetched` is nothing when the
+  // fetch failed as a whole.
   RatesFreshness afterFetch(const std::optional<RatesSnapshot>& fetched, Time now) const;
+
+  // The same, without the rates too old to be shown at `now`.
+  RatesFreshness withoutExpired(Time now) const;
 
   RatesSnapshot snapshot() const { return RatesSnapshot(rates); }
 };
 
-// Whether a snapshot holds a rate of every currency but the bolívar.
+// Whether a snapshot holds a known rate of every currency but the bolívar.
 bool hasEverySource(const RatesSnapshot& snapshot);
+
+// Whether a snapshot holds at least one known rate.
+bool hasAnyKnownRate(const RatesSnapshot& snapshot);
 
 }  // namespace orvanta
