@@ -218,6 +218,9 @@ void LauncherPanelState::run(const KeyCommand& command) {
 
 bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
   // Every way of summoning the panel shows its window, and the panel with it.
+  // The text stays as the user left it, but selected: typing starts a new
+  // one, while Enter still copies the result it shows.
+  if (event->type() == QEvent::Show && watched == &_panel) _input->selectAll();
   // Asked once the show is done: starting requests is no part of showing.
   if (event->type() == QEvent::Show && watched == &_panel && _listeningToRates) {
     QTimer::singleShot(kAfterShow, this, [this] {
