@@ -24,7 +24,7 @@ wait_until 10 "the tray icon" tray_icon
 banner_shot() {
   import -window "$LAUNCHER" -crop "${ORVANTA_WINDOW_WIDTH}x$((PANEL_HINT_BOTTOM - PANEL_HINT_TOP))+0+$PANEL_HINT_TOP" \
     +repage "$WORK/banner-$1.png"
-  convert "$WORK/banner-$1.png" -crop "190x$((PANEL_HINT_BOTTOM - PANEL_HINT_TOP))+0+0" +repage "$WORK/keys-$1.png"
+  convert "$WORK/banner-$1.png" -crop "140x$((PANEL_HINT_BOTTOM - PANEL_HINT_TOP))+0+0" +repage "$WORK/keys-$1.png"
 }
 same() { [[ $(compare -metric AE "$WORK/$1" "$WORK/$2" null: 2>&1 | cut -d' ' -f1) == 0 ]]; }
 sleep 1
