@@ -35,7 +35,7 @@ wait_until 10 "the launcher mapped" is_viewable "$LAUNCHER"
 wait_until 30 "kglobalaccel to hold the program's component" held_by_orvanta
 # kglobalaccel writes its record a moment after it takes the component.
 recorded() { grep -q 'toggle=Ctrl+Alt+Space,' "$XDG_CONFIG_HOME/kglobalshortcutsrc" 2>/dev/null; }
-wait_until 10 "kglobalaccel's record of the key" recorded ||
+_poll 10 "" recorded ||
   fail "kglobalaccel's record: $(cat "$XDG_CONFIG_HOME/kglobalshortcutsrc" 2>&1)"
 wait_until 10 "the session created" grep -q 'member=CreateSession' "$WORK/monitor.log"
 # Whatever the program still had to ask would have been asked by now.
