@@ -1,7 +1,8 @@
 // Orvanta's entry and its one composition root: the Application below
 // builds every piece of the run and hands each to the next; start-up
 // brings up the desktop shell, opens the preference store and mounts the
-// panel, each step awaited before the next, and a failure there ends the
+// panel, each step awaited before the next (the hotkey's registration
+// excepted, which ends in the background), and a failure there ends the
 // run.
 
 #include <QApplication>
@@ -79,9 +80,9 @@ class Application {
   QWidget* window() { return _window.widget(); }
   X11WindowService& windowService() { return _window; }
 
-  // Brings the window, the tray icon and the hotkey up, opens the
-  // preference store and mounts the panel, each step awaited before the
-  // next. Fails only where the run cannot go on.
+  // Brings the window and the tray icon up and starts the hotkey's
+  // registration, opens the preference store and mounts the panel, each
+  // step awaited before the next. Fails only where the run cannot go on.
   QCoro::Task<> start();
 
  private:
@@ -126,13 +127,11 @@ QCoro::Task<> Application::start() {
   _controller = &WindowController::instance();
   QTimer::singleShot(kDeferredStartUpAtLatest, &_window, [this] { _controller->bringUpDeferred(); });
   _instance.onHandover([this](const Handover& handover) { _controller->onLaunchRequest(handover.activationToken); });
-  try {
-    co_await shellUp;
-  } catch (const HotKeyUnavailable&) {
-    // In practice another program holding Ctrl+Alt+Space, or a desktop
-    // refusing the shortcut: the window is up by then, and the tray icon
-    // still comes, so the run goes on without the hotkey.
-  }
+  // The hotkey's registration goes on past this, however long the desktop
+  // takes to answer; from here to the mount nothing waits for the event
+  // loop, so the window shown by the set-up never reaches the screen
+  // without the panel.
+  co_await shellUp;
 
   std::shared_ptr<PreferenceStore> store;
   try {
@@ -154,9 +153,24 @@ QCoro::Task<> Application::start() {
   LauncherPanel& panel =
       _app.mount(*window, *_container, _scheduler, _clipboard, [this] { _controller->hide(); });
   panel.whenFirstFrameIsOut([this] { _controller->bringUpDeferred(); });
-  // The banner names the keys the desktop actually bound.
-  _controller->watchHotKeyTrigger([panel = QPointer<LauncherPanel>(&panel)](const QString& trigger) {
-    if (panel) panel->state().setHotkeyTrigger(trigger);
+  // The banner names the keys the desktop actually bound, and none while
+  // the registration is under way: on a desktop that asks the user, the
+  // answer may yet be another key or none.
+  _controller->watchHotKeyBinding([panel = QPointer<LauncherPanel>(&panel)](const HotKeyBinding& binding) {
+    if (!panel) return;
+    using Hint = LauncherPanelState::HotkeyHint;
+    switch (binding.state) {
+      case HotKeyBinding::State::bound:
+        panel->state().setHotkeyHint(Hint::keys, binding.trigger);
+        break;
+      case HotKeyBinding::State::held:
+        panel->state().setHotkeyHint(Hint::held);
+        break;
+      case HotKeyBinding::State::pending:
+      case HotKeyBinding::State::unbound:
+        panel->state().setHotkeyHint(Hint::none);
+        break;
+    }
   });
 }
 

@@ -73,7 +73,9 @@ QCoro::Task<> WindowController::_bringUp() {
     _trayStarted = true;
     co_await _setupTray();
   }
-  co_await _setupHotkey();
+  // Not awaited: the panel is mounted while the desktop answers, so the
+  // window is never up without it.
+  _keep(_setupHotkey());
 }
 
 void WindowController::bringUpDeferred() {
@@ -154,10 +156,12 @@ QCoro::Task<> WindowController::_setupWindowPhase2() {
   co_await _guard(window.setHasShadow(true));
   co_await _guard(window.setSkipTaskbar(true));
   if (_services.startHidden) co_return;
-  // Shown directly, not through show(): the window counts as visible from
-  // the start but has not been summoned.
+  // Shown directly, not through show(): it is centred already. A start
+  // that shows the panel comes from the user's own key or menu entry, so
+  // it is a summon like the hotkey's, and a focus loss hides it.
   co_await _showActivated();
   co_await _guard(window.focus());
+  _summoned = true;
 }
 
 QCoro::Task<> WindowController::_centre() {
@@ -275,13 +279,17 @@ QCoro::Task<> WindowController::_setupHotkey() {
   const HotKey& hotKey = _toggleHotKey();
   try {
     co_await _guard(service.registerHotKey(hotKey));
-  } catch (const HotKeyUnavailable&) {
-    // No key summons the panel: nothing may name one.
-    onHotKeyTriggerChanged(hotKey.identifier, QString());
-    throw;
+  } catch (const HotKeyUnavailable& unavailable) {
+    // The run goes on without the hotkey: the tray icon still summons the
+    // panel.
+    const bool held = unavailable.reason() == HotKeyUnavailable::Reason::held;
+    _setHotKeyBinding({held ? HotKeyBinding::State::held : HotKeyBinding::State::unbound, QString()});
+    co_return;
   }
   _hotKeys.emplace(hotKey.identifier, hotKey);
   _keyDownHandlers.emplace(hotKey.identifier, [this] { _keep(toggle()); });
+  // The desktop may have said which keys it bound while registering.
+  if (_hotKeyBinding.state != HotKeyBinding::State::bound) _setHotKeyBinding({HotKeyBinding::State::bound, QString()});
 }
 
 void WindowController::onHotKeyEvent(const HotKeyEvent& event) {
@@ -296,14 +304,20 @@ void WindowController::onHotKeyEvent(const HotKeyEvent& event) {
 void WindowController::onHotKeyTriggerChanged(const QString& identifier, const QString& trigger) {
   // Heard while the registration is still under way, so not looked up in
   // the registered keys.
-  if (identifier != _toggleHotKey().identifier || trigger == _hotKeyTrigger) return;
-  _hotKeyTrigger = trigger;
-  if (_triggerObserver) _triggerObserver(trigger);
+  if (identifier != _toggleHotKey().identifier) return;
+  // An empty trigger: the desktop took the key away again.
+  _setHotKeyBinding({trigger.isEmpty() ? HotKeyBinding::State::unbound : HotKeyBinding::State::bound, trigger});
 }
 
-void WindowController::watchHotKeyTrigger(std::function<void(const QString&)> observer) {
-  _triggerObserver = std::move(observer);
-  if (_triggerObserver && _hotKeyTrigger) _triggerObserver(*_hotKeyTrigger);
+void WindowController::_setHotKeyBinding(HotKeyBinding binding) {
+  if (binding == _hotKeyBinding) return;
+  _hotKeyBinding = std::move(binding);
+  if (_bindingObserver) _bindingObserver(_hotKeyBinding);
+}
+
+void WindowController::watchHotKeyBinding(std::function<void(const HotKeyBinding&)> observer) {
+  _bindingObserver = std::move(observer);
+  if (_bindingObserver) _bindingObserver(_hotKeyBinding);
 }
 
 QCoro::Task<> WindowController::_quit() {

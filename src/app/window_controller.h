@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "platform/desktop/geometry.h"
@@ -32,6 +31,21 @@ struct DesktopServices {
   bool startHidden = false;
 };
 
+// How far the key that summons the panel got, for the hint that names it.
+struct HotKeyBinding {
+  // `pending` while the desktop has not answered yet, which on a desktop
+  // that asks the user lasts as long as its dialog stays open; `held` when
+  // another program grabbed the key first; `unbound` when no key summons
+  // the panel for any other reason.
+  enum class State { pending, bound, unbound, held };
+  State state = State::pending;
+  // Once bound: the desktop's own words for the keys, when it said which
+  // (say "Super+K"); empty for the keys asked for.
+  QString trigger;
+
+  bool operator==(const HotKeyBinding&) const = default;
+};
+
 // The one controller of the launcher window: its form, placement, show,
 // hide and toggle, the tray icon's events and the global hotkey.
 class WindowController final : public WindowListener, public TrayListener, public HotKeyListener {
@@ -45,10 +59,12 @@ class WindowController final : public WindowListener, public TrayListener, publi
   WindowController(const WindowController&) = delete;
   WindowController& operator=(const WindowController&) = delete;
 
-  // Brings up the window, then the hotkey. The tray icon comes up between
-  // the two when the window starts hidden; else it waits for
-  // bringUpDeferred, since the panel's first frame needs nothing of it.
-  // The window's second set-up phase is still running when this completes.
+  // Brings up the window, then starts the hotkey's registration. The tray
+  // icon comes up between the two when the window starts hidden; else it
+  // waits for bringUpDeferred, since the panel's first frame needs nothing
+  // of it. Neither the window's second set-up phase nor the registration,
+  // which may wait seconds for the desktop, is awaited: hotKeyBinding says
+  // how the registration ends.
   static QCoro::Task<> initialize(DesktopServices services);
   // The part of start-up that waits until the panel's first frame is out
   // (or until start-up has waited long enough for it): the tray icon.
@@ -85,12 +101,10 @@ class WindowController final : public WindowListener, public TrayListener, publi
   void onHotKeyEvent(const HotKeyEvent& event) override;
   void onHotKeyTriggerChanged(const QString& identifier, const QString& trigger) override;
 
-  // The keys that summon the panel in the desktop's own words, when it
-  // bound others than Ctrl+Alt+Space, or empty when no key summons it;
-  // nothing until either is known. `observer` hears it now, if known, and
-  // at every change.
-  const std::optional<QString>& hotKeyTrigger() const { return _hotKeyTrigger; }
-  void watchHotKeyTrigger(std::function<void(const QString&)> observer);
+  // The summoning key's binding; `observer` hears it now and at every
+  // change.
+  const HotKeyBinding& hotKeyBinding() const { return _hotKeyBinding; }
+  void watchHotKeyBinding(std::function<void(const HotKeyBinding&)> observer);
 
  private:
   // The global toggle hotkey, Ctrl+Alt+Space, with an identifier made once
@@ -103,6 +117,7 @@ class WindowController final : public WindowListener, public TrayListener, publi
   QCoro::Task<> _setupWindow();
   QCoro::Task<> _setupTray();
   QCoro::Task<> _setupHotkey();
+  void _setHotKeyBinding(HotKeyBinding binding);
   QCoro::Task<> _quit();
   QCoro::Task<> _setupWindowPhase2();
   QCoro::Task<> _centre();
@@ -123,8 +138,8 @@ class WindowController final : public WindowListener, public TrayListener, publi
   std::vector<TrayMenuItem> _menu;
   std::map<QString, HotKey> _hotKeys;
   std::map<QString, std::function<void()>> _keyDownHandlers;
-  std::optional<QString> _hotKeyTrigger;
-  std::function<void(const QString&)> _triggerObserver;
+  HotKeyBinding _hotKeyBinding;
+  std::function<void(const HotKeyBinding&)> _bindingObserver;
   // Alive exactly as long as the controller: its coroutines hold a QPointer
   // to it across every service call.
   std::unique_ptr<QObject> _context = std::make_unique<QObject>();

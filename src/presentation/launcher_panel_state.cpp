@@ -52,6 +52,7 @@ std::optional<QColor> solidColourBehind(const QWidget& widget) {
 constexpr int kListedCurrencies = static_cast<int>(displayOrder.size()) - 1;
 
 constexpr std::string_view kSeenHotkeyHint = "seen_hotkey_hint";
+constexpr std::string_view kSeenHeldHotkeyNotice = "seen_held_hotkey_notice";
 constexpr std::string_view kResultKey = "result";
 
 }  // namespace
@@ -70,6 +71,7 @@ LauncherPanelState::LauncherPanelState(LauncherPanel& panel, const PanelStyle& s
       _clipboard(clipboard) {
   const auto store = _container.read(sharedPreferencesProvider);
   _showHotkeyHint = !store->readBool(kSeenHotkeyHint).value_or(false);
+  _showHeldNotice = !store->readBool(kSeenHeldHotkeyNotice).value_or(false);
   build();
   startFadeIn();
   _calcSubscription = _container.listen(calcProvider, [this] { draw(); });
@@ -117,11 +119,26 @@ void LauncherPanelState::requestInputFocus() {
   _focus.request();
 }
 
-void LauncherPanelState::setHotkeyTrigger(const QString& trigger) {
-  // The hint must never teach a key that does nothing.
-  _hotkeyBound = !trigger.isEmpty();
-  if (_hotkeyBound) _bannerKeys->setText(trigger);
-  _banner->setVisible(_showHotkeyHint && _hotkeyBound);
+void LauncherPanelState::setHotkeyHint(HotkeyHint hint, const QString& trigger) {
+  _hotkeyHint = hint;
+  const bool desktopsWords = hint == HotkeyHint::keys && !trigger.isEmpty();
+  _bannerKeys->setText(desktopsWords ? trigger : hotkeyCapText);
+  setBannerSentence(*_bannerSentence, _style, hint == HotkeyHint::held);
+  _banner->setVisible(_bannerShown());
+}
+
+const QString& LauncherPanelState::bannerSentence() const { return _bannerSentence->text(); }
+
+bool LauncherPanelState::_bannerShown() const {
+  switch (_hotkeyHint) {
+    case HotkeyHint::keys:
+      return _showHotkeyHint;
+    case HotkeyHint::held:
+      return _showHeldNotice;
+    case HotkeyHint::none:
+      break;
+  }
+  return false;
 }
 
 void LauncherPanelState::build() {
@@ -140,6 +157,7 @@ void LauncherPanelState::build() {
   _banner = banner.strip;
   _bannerClose = banner.close;
   _bannerKeys = banner.keys;
+  _bannerSentence = banner.sentence;
   _bannerClose->setAction([this] { _dismissHotkeyHint(); });
 
   _input = &addInputRow(slot);
@@ -189,7 +207,7 @@ void LauncherPanelState::draw() {
   const WallClock& wallClock = _container.read(wallClockProvider);
   const ConversionList list = conversionList(calc, rates, RowClock{wallClock.now(), wallClock.utcOffsetAt});
 
-  _banner->setVisible(_showHotkeyHint && _hotkeyBound);
+  _banner->setVisible(_bannerShown());
   const std::string resultKey(kResultKey);
   showResult(*_resultRowView, _style, calc.result, calc.baseCode, _copyAction(resultKey, calc.result),
              _isCopied(resultKey, calc.result.has_value()));
@@ -224,6 +242,9 @@ bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
   // yesterday's rates are yesterday's, whether or not new ones come.
   if (event->type() == QEvent::Show && watched == &_panel) draw();
   // Every way of summoning the panel shows its window, and the panel with it.
+  // The text stays as the user left it, but selected: typing starts a new
+  // one, while Enter still copies the result it shows.
+  if (event->type() == QEvent::Show && watched == &_panel) _input->selectAll();
   // Asked once the show is done: starting requests is no part of showing.
   if (event->type() == QEvent::Show && watched == &_panel && _listeningToRates) {
     QTimer::singleShot(kAfterShow, this, [this] {
@@ -272,9 +293,10 @@ void LauncherPanelState::_copyResult() {
 }
 
 void LauncherPanelState::_dismissHotkeyHint() {
+  const bool held = _hotkeyHint == HotkeyHint::held;
   // Not awaited: the banner goes for this run whether or not it is stored.
-  (void)_container.read(sharedPreferencesProvider)->writeBool(kSeenHotkeyHint, true);
-  _showHotkeyHint = false;
+  (void)_container.read(sharedPreferencesProvider)->writeBool(held ? kSeenHeldHotkeyNotice : kSeenHotkeyHint, true);
+  (held ? _showHeldNotice : _showHotkeyHint) = false;
   draw();
 }
 

@@ -39,10 +39,15 @@ class LauncherPanelState final : public QObject {
   ~LauncherPanelState() override;
 
   void requestInputFocus();
-  // The desktop's own words for the keys that summon the panel, when it
-  // bound others than Ctrl+Alt+Space; empty when no key summons it, which
-  // leaves the hint out for this run.
-  void setHotkeyTrigger(const QString& trigger);
+  // What the hotkey hint says. `keys`: the keys that summon the panel, in
+  // the desktop's own words when it said which (`trigger`), else
+  // Ctrl+Alt+Space. `none`: no key summons it, or none yet, which leaves
+  // the hint out, since it must never teach a key that does nothing.
+  // `held`: another program holds Ctrl+Alt+Space, which the hint's place
+  // says, with what to do about it. Until told, the hint names
+  // Ctrl+Alt+Space.
+  enum class HotkeyHint { keys, none, held };
+  void setHotkeyHint(HotkeyHint hint, const QString& trigger = {});
   // Starts following the rates, and with that their fetch; once.
   void listenToRates();
 
@@ -50,6 +55,9 @@ class LauncherPanelState final : public QObject {
   ExpressionInput& input() { return *_input; }
   const std::optional<std::string>& copiedKey() const { return _copiedKey; }
   bool showsHotkeyHint() const { return _showHotkeyHint; }
+  // What the banner says after the keys: how they summon the panel, or that
+  // they are taken.
+  const QString& bannerSentence() const;
   QWidget& banner() { return *_banner; }
   IconView& bannerClose() { return *_bannerClose; }
   ResultRow& resultRow() { return *_resultRowView; }
@@ -77,6 +85,7 @@ class LauncherPanelState final : public QObject {
   void _copyAmount(const std::string& key, double amount);
   void _copyResult();
   void _dismissHotkeyHint();
+  bool _bannerShown() const;
 
   LauncherPanel& _panel;
   const PanelStyle& _style;
@@ -94,12 +103,16 @@ class LauncherPanelState final : public QObject {
   std::optional<std::string> _copiedKey;
   std::optional<Scheduler::TimerId> _copyTimer;
   bool _showHotkeyHint = true;
-  bool _hotkeyBound = true;
+  // Dismissed apart from the hint: a run that finds the key taken again
+  // has news even for a user who closed the hint long ago.
+  bool _showHeldNotice = true;
+  HotkeyHint _hotkeyHint = HotkeyHint::keys;
 
   CardView* _cardView = nullptr;
   QWidget* _banner = nullptr;
   IconView* _bannerClose = nullptr;
   KeyCap* _bannerKeys = nullptr;
+  TextLine* _bannerSentence = nullptr;
   ResultRow* _resultRowView = nullptr;
   TextLine* _header = nullptr;
   std::vector<ConversionRow*> _rows;

@@ -67,8 +67,7 @@ HotkeyBanner addHotkeyBanner(const SectionSlot& slot) {
   row->addWidget(keys);
   auto* sentence = new TextLine(strip);
   sentence->setElide(true);
-  sentence->setContent(QStringLiteral("así lo abres o lo ocultas cuando quieras"), style.bannerSentence,
-                       qColor(theme.text.bannerSentence.color));
+  setBannerSentence(*sentence, style, false);
   sentence->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   row->addWidget(sentence, 1);
   auto* close = new IconView(PanelIcon::cross, theme.metrics.closeIconSize, theme.metrics.closeIconMargin,
@@ -77,7 +76,13 @@ HotkeyBanner addHotkeyBanner(const SectionSlot& slot) {
   close->setAccessibleName(QStringLiteral("Cerrar aviso"));
   row->addWidget(close);
   slot.column.addWidget(strip);
-  return {strip, keys, close};
+  return {strip, keys, sentence, close};
+}
+
+void setBannerSentence(TextLine& sentence, const PanelStyle& style, bool held) {
+  sentence.setContent(held ? QStringLiteral("está ocupado: asigna un atajo a «orvanta»")
+                           : QStringLiteral("así lo abres o lo ocultas cuando quieras"),
+                      style.bannerSentence, qColor(style.theme.text.bannerSentence.color));
 }
 
 ExpressionInput& addInputRow(const SectionSlot& slot) {

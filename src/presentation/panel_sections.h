@@ -38,9 +38,13 @@ inline const QString hotkeyCapText = QStringLiteral("Ctrl + Alt + Espacio");
 struct HotkeyBanner {
   QWidget* strip;
   KeyCap* keys;
+  TextLine* sentence;
   IconView* close;
 };
 HotkeyBanner addHotkeyBanner(const SectionSlot& slot);
+// The banner's words after the keys: what they do, or, when `held`, that
+// another program holds them and what to do about it.
+void setBannerSentence(TextLine& sentence, const PanelStyle& style, bool held);
 
 // The magnifier, the expression input with its hint, and the "ESC" pill.
 ExpressionInput& addInputRow(const SectionSlot& slot);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <coroutine>
 #include <ostream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -252,9 +253,13 @@ class FakeHotKeyService final : public HotKeyService {
 
   HotKeyListener* listener = nullptr;
   std::vector<HotKey> registered;
-  bool held = false;  // another program holds every key
+  // Set: every registration fails, for this reason.
+  std::optional<HotKeyUnavailable::Reason> refusal;
   // The desktop's words for the key it binds, told while registering.
   QString boundTrigger;
+  // Closed: registration waits for the desktop's answer, as behind a
+  // dialog that asks the user.
+  Gate answerGate;
 
   void fire(HotKeyEvent::Kind kind, const QString& identifier, const QByteArray& activationToken = {}) {
     if (listener) listener->onHotKeyEvent(HotKeyEvent{kind, identifier, activationToken});
@@ -271,7 +276,8 @@ class FakeHotKeyService final : public HotKeyService {
   }
   QCoro::Task<> registerHotKey(const HotKey& hotKey) override {
     _journal.record("hotKey.register");
-    if (held) throw HotKeyUnavailable("held");
+    co_await answerGate.wait();
+    if (refusal) throw HotKeyUnavailable("refused", *refusal);
     if (!boundTrigger.isEmpty()) changeTrigger(hotKey.identifier, boundTrigger);
     registered.push_back(hotKey);
     co_return;

@@ -31,8 +31,10 @@ class ControllerTest : public ::testing::Test {
 
   // Start-up as the program runs it: the deferred part comes once the
   // panel's first frame is out.
-  WindowController& start() {
-    finish(WindowController::initialize(services()));
+  WindowController& start(bool hidden = false) {
+    DesktopServices started = services();
+    started.startHidden = hidden;
+    finish(WindowController::initialize(started));
     WindowController::instance().bringUpDeferred();
     journal.entries.clear();
     return WindowController::instance();
@@ -53,7 +55,7 @@ class ControllerTest : public ::testing::Test {
 
 // --- Set-up -----------------------------------------------------------------
 
-TEST_F(ControllerTest, StartUpShowsTheFixedFormCentredAndFocusedWithoutSummoning) {
+TEST_F(ControllerTest, StartUpShowsTheFixedFormCentredAndFocusedAsASummon) {
   screen.pointer = {500, 500};
   finish(WindowController::initialize(services()));
   auto& controller = WindowController::instance();
@@ -69,7 +71,7 @@ TEST_F(ControllerTest, StartUpShowsTheFixedFormCentredAndFocusedWithoutSummoning
   EXPECT_TRUE(journal.contains("window.setHasShadow"));
   EXPECT_FALSE(journal.contains("window.setPosition(animated)"));
   EXPECT_TRUE(controller.visible());
-  EXPECT_FALSE(controller.summoned());
+  EXPECT_TRUE(controller.summoned()) << "a start that shows the panel is the user's own";
 
   // The form is settled before the window first maps; the window comes up
   // before the hotkey.
@@ -152,7 +154,8 @@ class StateTableTest : public ControllerTest, public ::testing::WithParamInterfa
 
 TEST_P(StateTableTest, FollowsTheFlags) {
   const FlagCase& c = GetParam();
-  WindowController& controller = start();
+  // Only a start at login, hidden, leaves the window unsummoned.
+  WindowController& controller = start(c.start == Start::hiddenNeverSummoned);
   switch (c.start) {
     case Start::shownAtStart:
       break;
@@ -160,7 +163,6 @@ TEST_P(StateTableTest, FollowsTheFlags) {
       finish(controller.show());
       break;
     case Start::hiddenNeverSummoned:
-      finish(controller.hide());
       break;
     case Start::hiddenAfterSummon:
       finish(controller.show());
@@ -185,8 +187,8 @@ TEST_P(StateTableTest, FollowsTheFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controller, StateTableTest,
-    ::testing::Values(FlagCase{"blur_at_start_keeps_it", Start::shownAtStart, Action::blur, true, true, false},
-                      FlagCase{"toggle_at_start_hides", Start::shownAtStart, Action::toggle, false, false, false},
+    ::testing::Values(FlagCase{"blur_at_start_hides", Start::shownAtStart, Action::blur, false, false, true},
+                      FlagCase{"toggle_at_start_hides", Start::shownAtStart, Action::toggle, false, false, true},
                       FlagCase{"blur_after_summon_hides", Start::shownAfterSummon, Action::blur, false, false, true},
                       FlagCase{"toggle_after_summon_hides", Start::shownAfterSummon, Action::toggle, false, false,
                                true},
@@ -258,14 +260,15 @@ TEST_F(ControllerTest, AFailingWindowCallLeavesTheFlagsAsTheyWere) {
     SCOPED_TRACE(c.failing);
     WindowController::releaseInstance();
     journal.failing.clear();
-    WindowController& controller = start();
-    if (c.callShow) finish(controller.hide());
+    // A show from a start at login, a hide from a start that shows.
+    WindowController& controller = start(c.callShow);
+    const bool summoned = controller.summoned();
     journal.failing = {c.failing};
 
     EXPECT_THROW(finish(c.callShow ? controller.show() : controller.hide()), std::runtime_error);
 
     EXPECT_EQ(controller.visible(), !c.callShow);
-    EXPECT_FALSE(controller.summoned());
+    EXPECT_EQ(controller.summoned(), summoned);
   }
 }
 
@@ -426,9 +429,8 @@ TEST_F(ControllerTest, TrayEvents) {
     window.destroyed = false;
     tray.removed = false;
     tray.menuPopUps = 0;
-    WindowController& controller = start();
-    finish(controller.hide());
-    journal.entries.clear();
+    window.shown = false;
+    WindowController& controller = start(true);
 
     int id = 0;
     if (c.itemIndex == 99) {
@@ -545,27 +547,75 @@ TEST_F(ControllerTest, AHotKeyPressWithTheDesktopsTokenHandsItToTheWindowBeforeT
 }
 
 TEST_F(ControllerTest, TheTriggerTheDesktopBoundReachesItsWatcher) {
+  using State = HotKeyBinding::State;
   // Told while the key is still being registered, before anyone watches.
   hotKey.boundTrigger = "Super + K";
   WindowController& controller = start();
-  std::vector<QString> heard;
-  controller.watchHotKeyTrigger([&](const QString& trigger) { heard.push_back(trigger); });
-  EXPECT_EQ(heard, std::vector<QString>{"Super + K"});
+  std::vector<HotKeyBinding> heard;
+  controller.watchHotKeyBinding([&](const HotKeyBinding& binding) { heard.push_back(binding); });
+  EXPECT_EQ(heard, (std::vector<HotKeyBinding>{{State::bound, "Super + K"}}));
 
   hotKey.changeTrigger(QUuid::createUuid().toString(QUuid::WithoutBraces), "Ctrl + J");
   hotKey.changeTrigger(toggleHotKey(), "Super + K");
   EXPECT_EQ(heard.size(), 1u) << "another key's trigger, or the same one again, changes nothing";
   hotKey.changeTrigger(toggleHotKey(), "Super + L");
-  EXPECT_EQ(heard, (std::vector<QString>{"Super + K", "Super + L"}));
-  EXPECT_EQ(controller.hotKeyTrigger(), "Super + L");
+  hotKey.changeTrigger(toggleHotKey(), "");
+  EXPECT_EQ(heard, (std::vector<HotKeyBinding>{
+                       {State::bound, "Super + K"}, {State::bound, "Super + L"}, {State::unbound, ""}}));
+  EXPECT_EQ(controller.hotKeyBinding(), (HotKeyBinding{State::unbound, ""}));
 }
 
-TEST_F(ControllerTest, AKeyNoServiceTakesLeavesTheWatcherNoKeyToName) {
-  hotKey.held = true;
-  EXPECT_THROW(finish(WindowController::initialize(services())), HotKeyUnavailable);
-  std::vector<QString> heard;
-  WindowController::instance().watchHotKeyTrigger([&](const QString& trigger) { heard.push_back(trigger); });
-  EXPECT_EQ(heard, std::vector<QString>{""});
+TEST_F(ControllerTest, StartUpDoesNotWaitForTheDesktopToAnswerTheHotKey) {
+  using State = HotKeyBinding::State;
+  struct Case {
+    const char* name;
+    std::optional<HotKeyUnavailable::Reason> refusal;
+    QString trigger;
+    HotKeyBinding answered;
+  };
+  const std::vector<Case> cases{
+      {"the keys asked for", std::nullopt, "", {State::bound, ""}},
+      {"the desktop's own", std::nullopt, "Super + K", {State::bound, "Super + K"}},
+      {"held by another program", HotKeyUnavailable::Reason::held, "", {State::held, ""}},
+      {"no way to bind keys", HotKeyUnavailable::Reason::cannotBind, "", {State::unbound, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowController::releaseInstance();
+    hotKey.refusal = c.refusal;
+    hotKey.boundTrigger = c.trigger;
+    hotKey.answerGate.close();
+    QCoro::Task<> startUp = WindowController::initialize(services());
+    ASSERT_TRUE(startUp.isReady()) << "start-up, and with it the panel's mount, waited for the desktop";
+    EXPECT_TRUE(window.shown);
+    WindowController& controller = WindowController::instance();
+    std::vector<HotKeyBinding> heard;
+    controller.watchHotKeyBinding([&](const HotKeyBinding& binding) { heard.push_back(binding); });
+    EXPECT_EQ(heard, (std::vector<HotKeyBinding>{{State::pending, ""}})) << "no key to name yet";
+
+    hotKey.answerGate.open();
+    EXPECT_EQ(heard, (std::vector<HotKeyBinding>{{State::pending, ""}, c.answered}));
+    if (c.answered.state == State::bound) {
+      hotKey.fire(HotKeyEvent::Kind::keyDown, toggleHotKey());
+      EXPECT_FALSE(window.shown) << "the key bound late still toggles";
+    }
+    // The window and the tray work with or without the key.
+    controller.bringUpDeferred();
+    finish(controller.hide());
+    tray.fire(TrayEvent{TrayEvent::Kind::mouseDown});
+    EXPECT_TRUE(window.shown);
+    hotKey.registered.clear();
+  }
+}
+
+TEST_F(ControllerTest, ReleasedWhileTheDesktopStillWeighsTheHotKeyHearsNothingMore) {
+  hotKey.answerGate.close();
+  start();
+  std::vector<HotKeyBinding> heard;
+  WindowController::instance().watchHotKeyBinding([&](const HotKeyBinding& binding) { heard.push_back(binding); });
+  WindowController::releaseInstance();
+  hotKey.answerGate.open();
+  EXPECT_EQ(heard.size(), 1u);
 }
 
 TEST_F(ControllerTest, TheToggleIsNamedAndDescribedForTheDesktop) {
@@ -573,18 +623,6 @@ TEST_F(ControllerTest, TheToggleIsNamedAndDescribedForTheDesktop) {
   ASSERT_EQ(hotKey.registered.size(), 1u);
   EXPECT_EQ(hotKey.registered.front().name, "toggle") << "the same in every run";
   EXPECT_FALSE(hotKey.registered.front().description.isEmpty());
-}
-
-TEST_F(ControllerTest, AHeldHotKeyFailsStartUpButTheTrayIconStillComes) {
-  hotKey.held = true;
-  EXPECT_THROW(finish(WindowController::initialize(services())), HotKeyUnavailable);
-  EXPECT_TRUE(window.shown);
-  WindowController::instance().bringUpDeferred();
-  EXPECT_FALSE(tray.menu.empty());
-  // The window and tray still work without it.
-  finish(WindowController::instance().hide());
-  tray.fire(TrayEvent{TrayEvent::Kind::mouseDown});
-  EXPECT_TRUE(window.shown);
 }
 
 // --- Later starts and a start at login ----------------------------------------

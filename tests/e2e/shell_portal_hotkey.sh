@@ -10,12 +10,26 @@ setup_network
 setup_desktop
 start_session_bus
 # The bind is answered late, as after a confirmation dialog.
-start_fake_portal --bind-delay 2 --trigger "Súper + K"
+start_fake_portal --bind-delay 4 --trigger "Súper + K"
 export XDG_SESSION_TYPE=wayland
 
 start_orvanta
 wait_until 10 "the launcher mapped" is_viewable "$LAUNCHER"
 wait_until 10 "the launcher focused" is_active "$LAUNCHER"
+
+log "while the desktop weighs the shortcut, the window shows the panel, without a hint"
+sleep 1
+portal_logged '^BindShortcuts' || fail "the shortcut was not asked for yet"
+import -window "$LAUNCHER" "$WORK/pending.png"
+colours=$(convert "$WORK/pending.png" -format %k info:)
+((colours > 50)) || fail "a bare window while the shortcut is pending: $colours colours"
+# The hint banner at the top of the window, where its key cap is.
+banner_shot() {
+  import -window "$LAUNCHER" -crop "${ORVANTA_WINDOW_WIDTH}x$((PANEL_HINT_BOTTOM - PANEL_HINT_TOP))+0+$PANEL_HINT_TOP" \
+    +repage "$WORK/banner-$1.png"
+}
+differs() { [[ $(compare -metric AE "$WORK/banner-$1.png" "$WORK/banner-$2.png" null: 2>&1 | cut -d' ' -f1) != 0 ]]; }
+banner_shot pending
 
 log "the application id comes first, then one shortcut named toggle asking for Ctrl+Alt+Space"
 wait_until 15 "the shortcut bound" portal_logged '^BindShortcuts'
@@ -28,8 +42,8 @@ bind=$(grep '^BindShortcuts' "$PORTAL_LOG")
 read -r _ bound_session id trigger description <<<"$bind"
 [[ $bound_session == "$session" && $id == toggle && $trigger == CTRL+ALT+space && -n $description ]] ||
   fail "bound: $bind (session $session)"
-# The fake answers the bind 2 s after it is asked.
-sleep 3
+# The fake answers the bind 4 s after it is asked.
+sleep 5
 "$E2E_GRAB_HOTKEY" >/dev/null || fail "the X11 key is grabbed as well as bound through the portal"
 
 log "the portal's activation hides the panel, and shows it again focused, with the desktop's token"
@@ -54,13 +68,8 @@ is_viewable "$LAUNCHER" || fail "a foreign session's activation hid the panel"
 shot portal-hotkey
 
 log "the banner names the key the desktop bound, and follows the desktop's changes"
-# The hint banner at the top of the window, where its key cap is.
-banner_shot() {
-  import -window "$LAUNCHER" -crop "${ORVANTA_WINDOW_WIDTH}x$((PANEL_HINT_BOTTOM - PANEL_HINT_TOP))+0+$PANEL_HINT_TOP" \
-    +repage "$WORK/banner-$1.png"
-}
-differs() { [[ $(compare -metric AE "$WORK/banner-$1.png" "$WORK/banner-$2.png" null: 2>&1 | cut -d' ' -f1) != 0 ]]; }
 banner_shot bound
+
 portal_order ChangeTrigger "Súper + Mayús + J"
 sleep 1
 banner_shot changed
@@ -70,6 +79,7 @@ banner_shot default
 differs bound default || fail "the banner shows Ctrl + Alt + Espacio, not the key the desktop bound"
 differs changed default || fail "the banner did not follow the desktop's change"
 differs bound changed || fail "the banner shows the same key after the desktop changed it"
+differs pending default || fail "the hint named Ctrl + Alt + Espacio before the desktop bound it"
 
 log "Salir closes the portal session and ends the run with status 0"
 choose_quit_from_tray

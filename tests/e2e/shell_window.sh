@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The launcher window after start: placement, focus, no taskbar entry, and
-# the hotkey and focus-loss rules before and after the first summon.
+# the hotkey and focus-loss rules of the start that shows it and of later
+# summons.
 source "$(dirname "$0")/lib.sh"
 enter_sandbox "$@"
 setup_network
@@ -21,14 +22,16 @@ xprop -id "$LAUNCHER" WM_NORMAL_HINTS | grep -q "program specified maximum size:
 log "its texts are set in its own cut of Inter (read into memory), not in the full faces"
 if grep -E "/Inter[A-Za-z-]*\.otf" "/proc/$ORVANTA_PID/maps"; then fail "full Inter faces are open"; fi
 
-log "before any summon, clicking another window leaves it shown"
+log "a start that shows the panel is a summon: clicking another window hides it"
 click_other_window
 wait_until 10 "the other window focused" is_active "$OTHER"
-sleep 0.5
-is_viewable "$LAUNCHER" || fail "hidden by a focus loss before any summon"
+wait_until 10 "the launcher hidden by the focus loss after the start" is_hidden "$LAUNCHER"
 shot start-other-window-focused
 
-log "the first hotkey press hides it, the second shows it focused"
+log "the hotkey shows it focused, the next press hides it, the one after shows it again"
+press_hotkey
+wait_until 10 "the launcher shown" is_viewable "$LAUNCHER"
+wait_until 10 "the launcher focused after the summon" is_active "$LAUNCHER"
 press_hotkey
 wait_until 10 "the launcher hidden" is_hidden "$LAUNCHER"
 press_hotkey

@@ -17,11 +17,13 @@ namespace orvanta {
 namespace {
 
 using orvanta::testing::failureOf;
+using orvanta::testing::finish;
 
 class ScriptedService final : public HotKeyService {
  public:
-  ScriptedService(std::string name, std::vector<std::string>& calls, bool refuses)
-      : _name(std::move(name)), _calls(calls), _refuses(refuses) {}
+  ScriptedService(std::string name, std::vector<std::string>& calls, bool refuses,
+                  HotKeyUnavailable::Reason reason = HotKeyUnavailable::Reason::cannotBind)
+      : _name(std::move(name)), _calls(calls), _refuses(refuses), _reason(reason) {}
 
   HotKeyListener* listener = nullptr;
 
@@ -32,7 +34,7 @@ class ScriptedService final : public HotKeyService {
   }
   QCoro::Task<> registerHotKey(const HotKey&) override {
     _calls.push_back(_name + ".register");
-    if (_refuses) throw HotKeyUnavailable(_name + " refused");
+    if (_refuses) throw HotKeyUnavailable(_name + " refused", _reason);
     co_return;
   }
 
@@ -40,6 +42,7 @@ class ScriptedService final : public HotKeyService {
   std::string _name;
   std::vector<std::string>& _calls;
   bool _refuses;
+  HotKeyUnavailable::Reason _reason;
 };
 
 const HotKey toggle{usbHidSpace, {KeyModifier::control, KeyModifier::alt}, HotKeyScope::system, "id", "toggle", ""};
@@ -73,6 +76,35 @@ TEST(FallbackHotKeyService, StopsAtTheFirstServiceThatTakesTheKey) {
       EXPECT_STREQ(unavailable.what(), "x11 refused");
     } catch (...) {
       ADD_FAILURE() << "not a HotKeyUnavailable";
+    }
+  }
+}
+
+TEST(FallbackHotKeyService, AKeyAnotherProgramHoldsOutranksAServiceThatCannotBindKeys) {
+  using Reason = HotKeyUnavailable::Reason;
+  struct Case {
+    Reason first, second;
+    const char* what;
+    Reason reason;
+  };
+  // Under X11 the grab comes first and the portal, usually missing, second;
+  // under Wayland the other way round.
+  const std::vector<Case> cases{
+      {Reason::held, Reason::cannotBind, "x11 refused", Reason::held},
+      {Reason::cannotBind, Reason::held, "portal refused", Reason::held},
+      {Reason::cannotBind, Reason::cannotBind, "portal refused", Reason::cannotBind},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> calls;
+    ScriptedService x11("x11", calls, true, c.first);
+    ScriptedService portal("portal", calls, true, c.second);
+    FallbackHotKeyService service({&x11, &portal});
+    try {
+      finish(service.registerHotKey(toggle));
+      ADD_FAILURE() << "no service took the key";
+    } catch (const HotKeyUnavailable& unavailable) {
+      EXPECT_STREQ(unavailable.what(), c.what);
+      EXPECT_EQ(unavailable.reason(), c.reason);
     }
   }
 }

@@ -650,6 +650,33 @@ TEST_F(PanelKeys, AfterEscapeTheNextShowFindsEverythingAsItWas) {
   EXPECT_TRUE(clipboard.writes.empty());
 }
 
+TEST_F(PanelKeys, AfterEachSummonTypingReplacesTheTextWhileEnterCopiesTheShownResult) {
+  start(Rates::snapshot);
+  const auto summon = [&] {
+    window->hide();
+    QApplication::processEvents();
+    window->show();
+    QApplication::processEvents();
+  };
+  // Keys as the user types them, not the fixture's type(), which clears
+  // the input first.
+  QTest::keyClicks(&input(), "12");
+  summon();
+  EXPECT_EQ(input().text(), "12") << "the text stays as it was left";
+  EXPECT_EQ(input().selectedText(), "12");
+  QTest::keyClicks(&input(), "12");
+  EXPECT_EQ(input().text(), "12") << "not appended to the old text";
+  EXPECT_EQ(container().read(calcProvider).expression, "12");
+
+  summon();
+  press(Qt::Key_Return);
+  EXPECT_EQ(clipboard.writes, std::vector<std::string>{"12,00"}) << "Enter copies the result shown";
+  summon();
+  QTest::keyClicks(&input(), "7");
+  EXPECT_EQ(input().text(), "7");
+  EXPECT_EQ(container().read(calcProvider).result, 7.0);
+}
+
 TEST_F(PanelKeys, EnterAndKeypadEnterCopyTheResultAndClose) {
   for (const auto& [key, modifiers] :
        {std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},

@@ -27,7 +27,9 @@ QCoro::Task<> FallbackHotKeyService::registerHotKey(const HotKey& hotKey) {
       co_await service->registerHotKey(hotKey);
       co_return;
     } catch (const HotKeyUnavailable& unavailable) {
-      failure = unavailable;
+      // A key another program holds is what the user can act on; a later
+      // service that cannot bind keys at all (no portal under X11) says less.
+      if (!failure || failure->reason() != HotKeyUnavailable::Reason::held) failure = unavailable;
     }
   }
   throw failure.value_or(HotKeyUnavailable("no hotkey service"));

@@ -22,7 +22,8 @@ class FallbackHotKeyService final : public HotKeyService {
 
   void setListener(HotKeyListener* listener) override;
   QCoro::Task<> unregisterAll() override;
-  // Fails with the last service's HotKeyUnavailable when none takes it.
+  // Fails with the first service's HotKeyUnavailable that says another
+  // program holds the key, else with the last one's, when none takes it.
   QCoro::Task<> registerHotKey(const HotKey& hotKey) override;
 
  private:

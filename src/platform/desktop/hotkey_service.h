@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace orvanta {
@@ -54,7 +55,17 @@ class HotKeyListener {
 // keys at all.
 class HotKeyUnavailable : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `held`: the key is free here but another program grabbed it first, which
+  // the user can fix, unlike a platform that cannot bind keys.
+  enum class Reason { cannotBind, held };
+
+  explicit HotKeyUnavailable(const std::string& what, Reason reason = Reason::cannotBind)
+      : std::runtime_error(what), _reason(reason) {}
+
+  Reason reason() const { return _reason; }
+
+ private:
+  Reason _reason;
 };
 
 class HotKeyService {

@@ -154,7 +154,8 @@ QCoro::Task<> X11HotKeyService::registerHotKey(const HotKey& hotKey) {
     // the variants that did succeed. Ungrabbing one we never got is a no-op.
     ungrab(grab);
     xcb_flush(_connection);
-    throw HotKeyUnavailable(held ? "another program holds the hotkey" : "the hotkey grab failed");
+    if (held) throw HotKeyUnavailable("another program holds the hotkey", HotKeyUnavailable::Reason::held);
+    throw HotKeyUnavailable("the hotkey grab failed");
   }
   _grabs.push_back(grab);
   co_return;
