@@ -91,8 +91,17 @@ struct Shots {
 
 namespace detail {
 
-// Completes never: the rates stay loading.
+// Holds the loading scene's fetch until the scene is drawn: the rates stay
+// loading. Opened as the scene ends, so that no fetch is left suspended.
 class NeverOpens final : public QObject {};
+
+struct OpenedOnExit {
+  NeverOpens& gate;
+  ~OpenedOnExit() {
+    gate.setObjectName(QStringLiteral("open"));
+    QApplication::processEvents();
+  }
+};
 
 inline Override ratesOverride(Rates rates, NeverOpens& gate) {
   switch (rates) {
@@ -140,6 +149,8 @@ inline Shots render(const Scene& scene) {
   window.setWindowFlags(Qt::FramelessWindowHint);
   window.setFixedSize(440, 540);
   window.show();
+  // Before the window and the container go.
+  const detail::OpenedOnExit openGate{gate};
   LauncherPanel& panel = OrvantaApp().mount(window, container, scheduler, clipboard, [] {});
   window.activateWindow();
   LauncherPanelState& state = panel.state();
