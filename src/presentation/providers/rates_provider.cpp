@@ -1,5 +1,7 @@
 #include "presentation/providers/rates_provider.h"
 
+#include "presentation/providers/wall_clock_provider.h"
+
 #include <QNetworkAccessManager>
 
 #include <chrono>
@@ -157,7 +159,9 @@ const Provider<std::shared_ptr<RatesCacheFile>> ratesCacheProvider{
 
 const Provider<std::function<RatesFreshness::Time()>> ratesClockProvider{
     "ratesClockProvider",
-    [](FactoryHandle&) -> std::function<RatesFreshness::Time()> { return &RatesFreshness::Clock::now; }};
+    // The rows date the rates by the wall clock: the keep and refresh rules
+    // read the same one, so a clock put in for a test or a render drives both.
+    [](FactoryHandle& handle) -> std::function<RatesFreshness::Time()> { return handle.read(wallClockProvider).now; }};
 
 const StateHolderProvider<RatesNotifier, RatesOnScreen> ratesProvider{
     "ratesProvider", [] { return std::make_unique<RatesNotifier>(); }};
