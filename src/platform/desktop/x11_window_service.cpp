@@ -82,26 +82,44 @@ X11WindowService::X11WindowService() {
   _widget->setWindowTitle(QStringLiteral("Orvanta"));
   _widget->installEventFilter(this);
 
-  // Focus is followed at the QGuiApplication level, which tracks the X
-  // input focus. QApplication's own active window misses a re-show of a
-  // window that was hidden while focused, and so would report no later
-  // loss of focus either.
-  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
-    // A pop-up of the program (the tray menu) takes the keyboard only for
-    // as long as it is open; hiding the launcher under it would close it.
-    if (now && now->type() == Qt::Popup) return;
-    const bool ours = _widget && now && now == _widget->windowHandle();
-    if (ours && !_focused) {
-      _focused = true;
-      notify(WindowEvent::focus);
-    } else if (!ours && _focused) {
-      _focused = false;
-      notify(WindowEvent::blur);
-    }
-  });
+  // Focus is followed in the server's own focus events for the window.
+  // Qt's focus window hides a hide and a quick new show (it waits a while
+  // for the focus to come back before it reports a change, and then
+  // reports none), and its changes reach the program later than the
+  // server's events, so a stale one may follow a newer focus-in.
+  qGuiApp->installNativeEventFilter(this);
 }
 
-X11WindowService::~X11WindowService() { delete _widget; }
+X11WindowService::~X11WindowService() {
+  if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
+  delete _widget;
+}
+
+bool X11WindowService::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (!_widget || eventType != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  const std::uint8_t type = event->response_type & 0x7f;
+  if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) return false;
+  // Focus-in and focus-out events share one layout.
+  const auto* change = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+  if (change->event != static_cast<xcb_window_t>(_widget->internalWinId())) return false;
+  // A change for the pointer's sake leaves the keyboard where it was; a
+  // grab (a key binding, the tray menu of this program) takes the keyboard
+  // only while it lasts, and hiding the launcher under the tray menu would
+  // close the menu.
+  if (change->detail == XCB_NOTIFY_DETAIL_POINTER || change->detail == XCB_NOTIFY_DETAIL_INFERIOR) return false;
+  if (change->mode == XCB_NOTIFY_MODE_GRAB) return false;
+  if (type == XCB_FOCUS_IN) {
+    if (_focused || !_widget->isVisible()) return false;
+    _focused = true;
+    notify(WindowEvent::focus);
+  } else {
+    if (!_focused || change->mode == XCB_NOTIFY_MODE_UNGRAB) return false;
+    _focused = false;
+    notify(WindowEvent::blur);
+  }
+  return false;
+}
 
 QWidget* X11WindowService::widget() const { return _widget; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
 
@@ -16,7 +17,7 @@ namespace orvanta {
 // The launcher window as a frameless Qt tool window on X11. The taskbar
 // and pager states and the activation go through EWMH directly, since Qt
 // has no portable call for either.
-class X11WindowService final : public QObject, public WindowService {
+class X11WindowService final : public QObject, public QAbstractNativeEventFilter, public WindowService {
   Q_OBJECT
 
  public:
@@ -55,6 +56,7 @@ class X11WindowService final : public QObject, public WindowService {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   void notify(WindowEvent event);
