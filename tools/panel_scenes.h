@@ -9,12 +9,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QObject>
+#include <QPromise>
 #include <QRect>
 #include <QString>
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
 
 #include <functional>
 #include <memory>
@@ -93,13 +94,22 @@ namespace detail {
 
 // Holds the loading scene's fetch until the scene is drawn: the rates stay
 // loading. Opened as the scene ends, so that no fetch is left suspended.
-class NeverOpens final : public QObject {};
+class NeverOpens {
+ public:
+  NeverOpens() { _promise.start(); }
+  QFuture<void> opened() { return _promise.future(); }
+  void open() { _promise.finish(); }
+
+ private:
+  QPromise<void> _promise;
+};
 
 struct OpenedOnExit {
   NeverOpens& gate;
   ~OpenedOnExit() {
-    gate.setObjectName(QStringLiteral("open"));
-    QApplication::processEvents();
+    gate.open();
+    // The future's end, then the fetch's, each come as a posted event.
+    for (int round = 0; round < 4; ++round) QApplication::processEvents();
   }
 };
 
@@ -117,8 +127,8 @@ inline Override ratesOverride(Rates rates, NeverOpens& gate) {
     case Rates::loading:
       break;
   }
-  return ratesFetchedBy([&gate]() -> QCoro::Task<RatesSnapshot> {
-    co_await qCoro(&gate, &QObject::objectNameChanged);
+  return ratesFetchedBy([opened = gate.opened()]() -> QCoro::Task<RatesSnapshot> {
+    co_await opened;
     co_return sample::dayRates();
   });
 }
