@@ -30,7 +30,7 @@ build=$(cd "$build" && pwd)
 ((keys >= 100 && cycles >= 100)) || { echo "growth.sh: at least 100 keys and 100 cycles" >&2; exit 2; }
 
 if [[ -z "${ORVANTA_E2E_INSIDE:-}" ]]; then
-  cmake --build "$build" --target orvanta orvanta_fixture_server >/dev/null
+  cmake --build "$build" --target orvanta orvanta_fixture_server orvanta_program_facts >/dev/null
   mkdir -p "$build/bench-shell"
   g++ -std=c++20 -O2 -o "$build/bench-shell/shell_probe" "$root/bench/shell/shell_probe.cpp" \
     $(pkg-config --cflags --libs xcb xcb-keysyms xcb-xtest)

@@ -8,3 +8,4 @@ E2E_FIXTURE_SERVER=$build/tests/data/orvanta_fixture_server
 export E2E_FIXTURE_SERVER
 export E2E_ROUTES=$root/tests/e2e/routes.json
 export E2E_GRAB_HOTKEY=/bin/false
+export E2E_PROGRAM_FACTS=$build/tools/program_facts.sh

@@ -11,6 +11,14 @@
 //       PEAK_RSS_KB": until a new 440 × 540 client is viewable, until the
 //       same point changes, and the process's VmHWM 1.5 s
 //       later. Ends the process with SIGTERM.
+//   shell_probe rates ROUNDS CUTOFF_MS -- COMMAND [ARGS...]
+//       Per round: starts COMMAND and prints "rates FRAME_MS TEXT_MS
+//       RATES_MS": until the same point as for a cold start changes (the
+//       first frame), until the row titles' ink shows, and until ink shows
+//       where the rows' amounts are drawn (-1 when it has not within
+//       CUTOFF_MS). The card fades in from its first frame, so text shows
+//       some frames after it; a rate drawn in the same frame as the titles
+//       shows at the same moment. Ends the process with SIGTERM.
 //   shell_probe idle PID SECONDS
 //       Prints "idle CPU_TICKS WAKEUPS ENDED_THREADS" of PID over SECONDS:
 //       CPU time and context switches of all its threads.
@@ -35,6 +43,7 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -241,6 +250,62 @@ int cold(int rounds, char** command) {
     int status = 0;
     waitpid(pid, &status, 0);
     std::printf("cold %.2f %.2f %ld\n", mapped, pixels, rss);
+    std::fflush(stdout);
+    waitFor("the screen to clear", 5000, [&] { return pixelAt(cx, cy) == empty; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  return 0;
+}
+
+// Ink: a light pixel, as text is drawn, against the dark card, its dark
+// controls and the emphasised row's warm tint (whose blue stays low).
+bool hasInk(int x, int y, int width, int height) {
+  auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(x),
+                              static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                              static_cast<std::uint16_t>(height), ~0u);
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(c, cookie, nullptr);
+  if (!reply) return false;
+  const std::uint8_t* data = xcb_get_image_data(reply);
+  const int length = xcb_get_image_data_length(reply);
+  bool ink = false;
+  for (int i = 0; i + 3 < length && !ink; i += 4) {
+    ink = std::min({data[i], data[i + 1], data[i + 2]}) >= 0x70;
+  }
+  std::free(reply);
+  return ink;
+}
+
+// Strips of the window where the rows draw their titles (from x 64) and
+// their amounts (right-aligned, ending at x 384): neither the loading
+// marks, nor the dash of a failed row, nor a subtitle reaches x 290-360.
+// Rows are 54 px apart, 40 px lower with the hint banner; y 250-420 holds
+// three rate rows either way and never the bolívar row, whose "1,00 Bs"
+// needs no rate.
+constexpr int stripTop = 250, stripHeight = 170;
+constexpr int titlesX = 64, amountsX = 290, stripWidth = 70;
+
+int rates(int rounds, double cutoffMs, char** command) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const int left = screen->width_in_pixels / 2 - 220, top = 250;
+  const int cx = left + sampleX, cy = top + sampleY;
+  for (int round = 0; round < rounds; ++round) {
+    const std::uint32_t empty = pixelAt(cx, cy);
+    pid_t pid = 0;
+    const auto t0 = Clock::now();
+    if (posix_spawn(&pid, command[0], nullptr, nullptr, command, environ) != 0) die("cannot start the command");
+    double frame = -1, text = -1, shown = -1;
+    const auto settled = [&] { return frame >= 0 && text >= 0 && (shown >= 0 || msSince(t0) > cutoffMs); };
+    waitFor("the window's text", 15000, [&] {
+      const double now = msSince(t0);
+      if (frame < 0 && pixelAt(cx, cy) != empty) frame = now;
+      if (text < 0 && hasInk(left + titlesX, top + stripTop, stripWidth, stripHeight)) text = now;
+      if (shown < 0 && hasInk(left + amountsX, top + stripTop, stripWidth, stripHeight)) shown = now;
+      return settled();
+    });
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::printf("rates %.2f %.2f %.2f\n", frame, text, shown);
     std::fflush(stdout);
     waitFor("the screen to clear", 5000, [&] { return pixelAt(cx, cy) == empty; });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -525,8 +590,8 @@ int churn(pid_t pid, xcb_window_t window, int keys, int cycles) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    die("usage: shell_probe summon WINDOW ROUNDS [KEYSYM] | cold ROUNDS -- COMMAND... | idle PID SECONDS"
-        " | churn PID WINDOW KEYS CYCLES");
+    die("usage: shell_probe summon WINDOW ROUNDS [KEYSYM] | cold ROUNDS -- COMMAND..."
+        " | rates ROUNDS CUTOFF_MS -- COMMAND... | idle PID SECONDS | churn PID WINDOW KEYS CYCLES");
   }
   const std::string mode = argv[1];
   if (mode == "idle") return idle(static_cast<pid_t>(std::atoi(argv[2])), std::atoi(argv[3]));
@@ -542,5 +607,8 @@ int main(int argc, char** argv) {
                  std::atoi(argv[4]), std::atoi(argv[5]));
   }
   if (mode == "cold" && argc > 4 && std::strcmp(argv[3], "--") == 0) return cold(std::atoi(argv[2]), argv + 4);
+  if (mode == "rates" && argc > 5 && std::strcmp(argv[4], "--") == 0) {
+    return rates(std::atoi(argv[2]), std::atof(argv[3]), argv + 5);
+  }
   die("bad arguments");
 }
