@@ -5,6 +5,9 @@
 #
 # Layers, lowest first:
 #   domain < core < platform | platform/desktop | data < presentation < app < main.cpp
+# core/ is the standard library only, but for core/files/, the bounded file
+# read that platform/ and data/ share, which also calls the system's file
+# functions (<fcntl.h>, <unistd.h>, <sys/stat.h>, <sys/types.h>).
 # platform/, platform/desktop/ and data/ are siblings: none includes another
 # (orvanta_platform, orvanta_desktop and orvanta_data do not link each other).
 #
@@ -61,6 +64,9 @@ is_widgets() {
 # <cstdint>, ...). Anything else, <unistd.h> included, is a library of its own.
 is_standard() { [[ $1 =~ ^[a-z0-9_]+$ ]]; }
 
+# The system's file calls, which the core's bounded file read is made of.
+is_posix_file_call() { [[ $1 == fcntl.h || $1 == unistd.h || $1 == sys/stat.h || $1 == sys/types.h ]]; }
+
 include_line='^([^:]+):[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]*)[>"]'
 while IFS= read -r line; do
   [[ $line =~ $include_line ]] || continue
@@ -93,8 +99,10 @@ while IFS= read -r line; do
       # header from outside the standard library.
       domain) is_standard "$path" || [[ $path == QCoro/QCoroTask ]] ||
         fault "$file" "$shown" "domain/ takes the standard library only, and QCoro's task type" ;;
-      core) is_standard "$path" ||
-        fault "$file" "$shown" "core/ takes the standard library only" ;;
+      # The one file read that platform/ and data/ share lives in
+      # core/files/, below both, and calls the system directly.
+      core) is_standard "$path" || { [[ $file == core/files/* ]] && is_posix_file_call "$path"; } ||
+        fault "$file" "$shown" "core/ takes the standard library only, and core/files/ the system's file calls" ;;
     esac
     continue
   fi

@@ -6,10 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/portal_lib.sh"
 enter_sandbox "$@"
-setup_network
-setup_desktop
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
-start_session_bus
+start_desktop_session
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/at-spi.log" 2>&1 &
 _pids+=($!)
 a11y_bus() {

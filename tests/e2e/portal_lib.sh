@@ -1,5 +1,17 @@
-# Steps shared by the scenarios of the desktop portal's shortcut; sourced
-# after lib.sh.
+# Steps shared by the scenarios that run on a session bus of their own (the
+# desktop portal's shortcut, the status tray item, the screen reader);
+# sourced after lib.sh.
+
+# The opening of a scenario over a desktop's session, once in the sandbox:
+# the network and the X server, a home of this run's own, which the
+# services the bus starts read too, and the session bus, started as
+# start_session_bus is with the same argument.
+start_desktop_session() {
+  setup_network
+  setup_desktop
+  export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
+  start_session_bus "$@"
+}
 
 # A session bus of this run's own, inside the sandbox; the program gets it
 # through E2E_DBUS. It starts no service unless asked for the `desktop`'s:

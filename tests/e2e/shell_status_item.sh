@@ -5,13 +5,10 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/portal_lib.sh"
 enter_sandbox "$@"
-setup_network
-setup_desktop
-# The panel's settings service is started by the bus and reads this home.
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
 # The tray host and the accessibility bus start their helpers on demand,
-# as on a desktop's session bus.
-start_session_bus desktop
+# as on a desktop's session bus; the panel's settings service, started by
+# the bus, reads this run's home.
+start_desktop_session desktop
 
 # One panel holding only the status tray, so that the panel starts without
 # asking how to set itself up.

@@ -37,6 +37,9 @@ rows=(
   'domain/a.h|#include <unistd.h>|fail standard library'
   'core/a.h|#include <QCoro/QCoroTask>|fail standard library'
   'core/a.h|#include <QtCore/QString>|fail standard library'
+  'core/calc/a.cpp|#include <unistd.h>|fail standard library'
+  'core/files/a.cpp|#include <QFile>|fail standard library'
+  'core/files/a.cpp|#include <sys/socket.h>|fail standard library'
   # Qt Widgets: by class header, lower-case header, module path or module.
   'platform/a.cpp|#include <QWidget>|fail Widgets'
   'platform/a.cpp|#include "QApplication"|fail Widgets'
@@ -52,6 +55,8 @@ rows=(
   'domain/a.h|#include <QCoro/QCoroTask>|pass'
   'domain/a.h|#include <vector>|pass'
   'core/a.h|#include "domain/entities/rate.h"|pass'
+  'core/files/a.cpp|#include <fcntl.h>|pass'
+  'core/files/a.cpp|#include <sys/stat.h>|pass'
   'presentation/a.cpp|#include "app/prefs.h"|pass'
   'presentation/a.cpp|#include "platform/desktop/window_service.h"|pass'
   'presentation/a.cpp|#include <QLabel>|pass'

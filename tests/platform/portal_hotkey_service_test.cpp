@@ -25,11 +25,13 @@
 #include <vector>
 
 #include "platform/desktop/portal_hotkey_service.h"
+#include "task_failure.h"
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
+using orvanta::testing::failureOfWithin;
 
 const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
 
@@ -43,23 +45,6 @@ bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
     loop.exec();
   }
   return true;
-}
-
-// Runs a call of the service to its end; its failure, if any.
-std::exception_ptr run(QCoro::Task<> task) {
-  std::exception_ptr failure;
-  bool done = false;
-  auto await = [&]() -> QCoro::Task<> {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done = true;
-  };
-  auto awaiting = await();
-  EXPECT_TRUE(waitUntil([&] { return done; }, 20000)) << "the call never ended";
-  return failure;
 }
 
 struct Heard final : HotKeyListener {
@@ -115,7 +100,7 @@ class PortalAnswers : public ::testing::Test {
   std::exception_ptr registerToggle(PortalHotKeyService& service) {
     service.setListener(&heard);
     service.setBindWait(5s);
-    return run(service.registerHotKey(toggle));
+    return failureOfWithin(service.registerHotKey(toggle), 20s);
   }
 
   static QString ourSession() {

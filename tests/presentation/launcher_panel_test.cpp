@@ -294,20 +294,11 @@ TEST_F(PanelRows, ArrivingRatesRedrawLoadingRows) {
 
 TEST_F(PanelRows, RatesAreRequestedOnlyAfterTheFirstFrameOfAPanelMountedIntoAShownWindow) {
   int fetches = 0;
-  _container = std::make_unique<ProviderContainer>(
-      scheduler,
-      std::vector<Override>{sharedPreferencesProvider.fixedTo(store),
-                            ratesFetchedBy([&fetches]() -> QCoro::Task<RatesSnapshot> {
-                              ++fetches;
-                              co_return fixtureSnapshot();
-                            })});
-  window = std::make_unique<QWidget>();
-  window->resize(440, 540);
-  window->show();
-  QApplication::processEvents();
-  panel = new LauncherPanel(style, *_container, scheduler, clipboard, [] {}, window.get());
-  panel->resize(440, 540);
-  panel->show();
+  start({ratesFetchedBy([&fetches]() -> QCoro::Task<RatesSnapshot> {
+          ++fetches;
+          co_return fixtureSnapshot();
+        })},
+        Mount::intoShownWindow);
   EXPECT_EQ(fetches, 0);
   EXPECT_EQ(row("BCV").value().text(), kLoading);
 
@@ -343,16 +334,7 @@ TEST_F(PanelRows, TheFirstFrameShowsTheRatesKeptFromAnEarlierRunAndFreshOnesRepl
   kept.set("BCV", Rate{35, 35, 35, received, RateTimeKind::received, received});
   ASSERT_TRUE(cache->write(kept).result());
   auto repository = std::make_shared<GatedRepository>(*gate);
-  _container = std::make_unique<ProviderContainer>(
-      scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store),
-                                       ratesRepositoryProvider.fixedTo(repository), ratesCacheProvider.fixedTo(cache)});
-  window = std::make_unique<QWidget>();
-  window->resize(440, 540);
-  window->show();
-  QApplication::processEvents();
-  panel = new LauncherPanel(style, *_container, scheduler, clipboard, [] {}, window.get());
-  panel->resize(440, 540);
-  panel->show();
+  start({ratesRepositoryProvider.fixedTo(repository), ratesCacheProvider.fixedTo(cache)}, Mount::intoShownWindow);
   EXPECT_EQ(repository->fetches, 0) << "nothing asked yet";
   EXPECT_EQ(row("BCV").value().text(), "35,00 Bs") << "the kept rate, before any request";
   EXPECT_TRUE(row("BCV").hasCopyControl());

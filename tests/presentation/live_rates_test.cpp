@@ -7,7 +7,9 @@
 
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "data/repositories/rates_cache.h"
@@ -15,6 +17,7 @@
 #include "domain/failures.h"
 #include "platform/scheduling/virtual_scheduler.h"
 #include "presentation/providers/rates_freshness.h"
+#include "presentation/providers/wall_clock_provider.h"
 
 using namespace std::chrono_literals;
 
@@ -27,6 +30,12 @@ const Time t0 = std::chrono::sys_days{std::chrono::December / 16 / 2026} + 12h;
 // A rate received at `receivedAt`.
 Rate receivedRate(double mid, Time receivedAt = t0) {
   return Rate{mid, mid, mid, receivedAt, RateTimeKind::received, receivedAt};
+}
+
+// A wall clock that reads `now`, in UTC: the rates' rules read only its
+// moment.
+Override wallClockAt(std::function<Time()> now) {
+  return wallClockProvider.fixedTo(WallClock{std::move(now), [](Time) { return std::chrono::seconds(0); }});
 }
 
 RatesSnapshot snapshotOf(std::initializer_list<std::pair<const char*, double>> rates, Time receivedAt = t0) {
@@ -195,7 +204,7 @@ class LiveRatesTest : public ::testing::Test {
     if (!container) {
       container = std::make_unique<ProviderContainer>(
           scheduler, std::vector<Override>{ratesRepositoryProvider.fixedTo(repository), ratesCacheProvider.fixedTo(cache),
-                                           ratesClockProvider.fixedTo([this] { return now(); })});
+                                           wallClockAt([this] { return now(); })});
       subscription = container->listen(ratesProvider, [this] { ++redraws; });
     }
     return *container;
@@ -457,7 +466,7 @@ TEST(LiveRatesTearDown, AFetchOrRetryEndingAfterTheNotifierIsGoneReachesNothing)
   {
     ProviderContainer container(scheduler, {ratesRepositoryProvider.fixedTo(repository),
                                             ratesCacheProvider.fixedTo(nullptr),
-                                            ratesClockProvider.fixedTo([&now] { return now; })});
+                                            wallClockAt([&now] { return now; })});
     Subscription subscription = container.listen(ratesProvider, [] {});
     container.notifier(ratesProvider).start();
     repository->answer(everySource);

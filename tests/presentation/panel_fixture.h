@@ -78,13 +78,37 @@ class PanelTest : public ::testing::Test {
  protected:
   void start(Rates rates, const std::string& base = "USDT") {
     if (base != "USDT") (void)store->writeString("base_code", base);
-    std::vector<Override> overrides{sharedPreferencesProvider.fixedTo(store), ratesOverride(rates)};
+    start({ratesOverride(rates)});
+  }
+
+  // How the panel meets its window.
+  enum class Mount {
+    // Put in before the window shows, as the program does; the first frame
+    // is out when start() returns.
+    beforeShow,
+    // Put into a window already shown; nothing of it drawn yet.
+    intoShownWindow,
+  };
+
+  // The panel over the test's store and wall clock and `rates`, overrides
+  // that give the rates in place of the fixture's.
+  void start(std::vector<Override> rates, Mount mount = Mount::beforeShow) {
+    std::vector<Override> overrides{sharedPreferencesProvider.fixedTo(store)};
+    for (auto& o : rates) overrides.push_back(std::move(o));
     if (wallClock) overrides.push_back(wallClockProvider.fixedTo(*wallClock));
     _container = std::make_unique<ProviderContainer>(scheduler, std::move(overrides));
     window = std::make_unique<QWidget>();
     window->resize(440, 540);
+    if (mount == Mount::intoShownWindow) {
+      window->show();
+      QApplication::processEvents();
+    }
     panel = new LauncherPanel(style, *_container, scheduler, clipboard, [this] { ++closes; }, window.get());
     panel->resize(440, 540);
+    if (mount == Mount::intoShownWindow) {
+      panel->show();
+      return;
+    }
     window->show();
     QApplication::processEvents();
   }

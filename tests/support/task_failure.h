@@ -1,15 +1,38 @@
 #pragma once
 
-// Running a coroutine that fakes let finish at once, without an event loop.
+// Running a coroutine to its end in a test: at once, for one that fakes
+// let finish without an event loop, or within a time on the event loop, for
+// one that waits on a real bus or socket.
 
 #include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace orvanta::testing {
+
+namespace detail {
+
+// Awaits `task`, keeps its failure in `failure`, then sets `done` and
+// calls `then`.
+template <class T>
+QCoro::Task<> awaitInto(QCoro::Task<T> task, std::exception_ptr& failure, bool& done, std::function<void()> then) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  done = true;
+  if (then) then();
+}
+
+}  // namespace detail
 
 // Runs `task` and gives its failure, or null. A task still waiting when
 // this returns waited on something no fake releases: a test failure.
@@ -17,16 +40,25 @@ template <class T>
 std::exception_ptr failureOf(QCoro::Task<T> task) {
   std::exception_ptr failure;
   bool done = false;
-  auto await = [&]() -> QCoro::Task<> {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done = true;
-  };
-  auto awaiting = await();
+  auto awaiting = detail::awaitInto(std::move(task), failure, done, {});
   EXPECT_TRUE(done) << "the task waited on something the fakes never release";
+  return failure;
+}
+
+// Runs `task`, and the event loop until it ends or `timeout` passes, and
+// gives its failure, or null. A task still waiting then is a test failure;
+// it is abandoned.
+template <class T>
+std::exception_ptr failureOfWithin(QCoro::Task<T> task, std::chrono::milliseconds timeout) {
+  std::exception_ptr failure;
+  bool done = false;
+  QEventLoop loop;
+  auto awaiting = detail::awaitInto(std::move(task), failure, done, [&loop] { loop.quit(); });
+  if (!done) {
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  EXPECT_TRUE(done) << "the task did not end within " << timeout.count() << " ms";
   return failure;
 }
 

@@ -5,57 +5,14 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QThreadPool>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <optional>
 #include <string>
 
+#include "core/files/bounded_read.h"
 #include "data/repositories/rates_cache.h"
 
 namespace orvanta {
-
-namespace {
-
-enum class Standing { missing, unreadable, readable };
-
-struct FileRead {
-  Standing standing;
-  QByteArray bytes;
-};
-
-// What stands at `path` and, when `wantBytes`, its bytes, without ever
-// waiting: the open does not block on a FIFO, and anything but a regular
-// file no longer than the limit is unreadable before a byte is read.
-FileRead probe(const QString& path, bool wantBytes) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {errno == ENOENT || errno == ENOTDIR ? Standing::missing : Standing::unreadable, {}};
-  const auto closeIt = qScopeGuard([fd] { ::close(fd); });
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > RatesCacheFile::maxFileSize)
-    return {Standing::unreadable, {}};
-  if (!wantBytes) return {Standing::readable, {}};
-  // One byte over the limit tells a file that grew since fstat.
-  QByteArray bytes(qsizetype(RatesCacheFile::maxFileSize) + 1, Qt::Uninitialized);
-  qsizetype used = 0;
-  while (used < bytes.size()) {
-    const auto n = ::read(fd, bytes.data() + used, std::size_t(bytes.size() - used));
-    if (n == 0) break;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {Standing::unreadable, {}};
-    used += n;
-  }
-  if (used > RatesCacheFile::maxFileSize) return {Standing::unreadable, {}};
-  bytes.truncate(used);
-  return {Standing::readable, std::move(bytes)};
-}
-
-}  // namespace
 
 struct RatesCacheFile::Writer {
   // One thread, so that the files reach the disk in the order written.
@@ -80,9 +37,9 @@ RatesCacheFile::RatesCacheFile(QString path) : _path(std::move(path)), _writer(s
 RatesCacheFile::~RatesCacheFile() { waitForWritten(); }
 
 RateTable RatesCacheFile::read(Rate::Time now) const {
-  const FileRead file = probe(_path, true);
-  if (file.standing != Standing::readable) return {};
-  return parseRatesCache(std::string_view(file.bytes.constData(), std::size_t(file.bytes.size())), now);
+  const BoundedRead file = readBounded(QFile::encodeName(_path).toStdString(), maxFileSize);
+  if (file.standing != FileStanding::readable) return {};
+  return parseRatesCache(file.bytes, now);
 }
 
 QFuture<bool> RatesCacheFile::write(const RateTable& rates) {
@@ -95,7 +52,8 @@ QFuture<bool> RatesCacheFile::write(const RateTable& rates) {
   QFuture<bool> future = promise->future();
   promise->start();
   _writer->pool.start([path = _path, bytes = std::move(bytes), promise] {
-    bool ok = probe(path, false).standing != Standing::unreadable && QDir().mkpath(QFileInfo(path).absolutePath());
+    bool ok = standingOf(QFile::encodeName(path).toStdString(), maxFileSize) != FileStanding::unreadable &&
+              QDir().mkpath(QFileInfo(path).absolutePath());
     if (ok) {
       // QSaveFile writes a temporary file beside the old one and renames
       // it over only once every byte is written and flushed: a crash at

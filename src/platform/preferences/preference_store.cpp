@@ -5,15 +5,10 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThreadPool>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "core/files/bounded_read.h"
 #include "platform/preferences/preference_file.h"
 
 namespace orvanta {
@@ -30,34 +25,6 @@ std::optional<T> lookup(const PreferenceStore::Values& values, std::string_view 
 
 // Far more than any store of ours: a larger file is not ours to rewrite.
 constexpr qint64 maxFileSize = 1024 * 1024;
-
-struct FileRead {
-  enum Outcome { missing, unreadable, read } outcome;
-  QByteArray bytes;
-};
-
-// The whole file, without ever waiting: not for a FIFO's writer (the open
-// does not block and anything but a regular file is unreadable), not on
-// a file of any size.
-FileRead readWhole(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {errno == ENOENT || errno == ENOTDIR ? FileRead::missing : FileRead::unreadable, {}};
-  const auto closeIt = qScopeGuard([fd] { ::close(fd); });
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxFileSize) return {FileRead::unreadable, {}};
-  QByteArray bytes(qsizetype(maxFileSize) + 1, Qt::Uninitialized);
-  qsizetype used = 0;
-  while (used < bytes.size()) {
-    const auto n = ::read(fd, bytes.data() + used, std::size_t(bytes.size() - used));
-    if (n == 0) break;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {FileRead::unreadable, {}};
-    used += n;
-  }
-  if (used > maxFileSize) return {FileRead::unreadable, {}};
-  bytes.truncate(used);
-  return {FileRead::read, std::move(bytes)};
-}
 
 }  // namespace
 
@@ -91,10 +58,10 @@ FilePreferenceStore::~FilePreferenceStore() { waitForPersisted(); }
 
 std::shared_ptr<FilePreferenceStore> FilePreferenceStore::load(const QString& path) {
   std::shared_ptr<FilePreferenceStore> store(new FilePreferenceStore(path));
-  const FileRead read = readWhole(path);
-  if (read.outcome == FileRead::unreadable) store->_state->leaveFileAlone = true;
-  if (read.outcome != FileRead::read) return store;
-  if (auto file = readPreferenceFile(read.bytes)) {
+  const BoundedRead read = readBounded(QFile::encodeName(path).toStdString(), maxFileSize);
+  if (read.standing == FileStanding::unreadable) store->_state->leaveFileAlone = true;
+  if (read.standing != FileStanding::readable) return store;
+  if (auto file = readPreferenceFile(QByteArray::fromStdString(read.bytes))) {
     store->_state->file = *std::move(file);
     return store;
   }

@@ -38,7 +38,9 @@ RatesNotifier::~RatesNotifier() {
 }
 
 RatesFreshness::Time RatesNotifier::_now() {
-  return handle().read(ratesClockProvider)();
+  // The rows date the rates by the wall clock: the keep and refresh rules
+  // read the same one, so a clock put in for a test or a render drives both.
+  return handle().read(wallClockProvider).now();
 }
 
 RatesOnScreen RatesNotifier::build() {
@@ -156,12 +158,6 @@ const Provider<std::shared_ptr<RatesRepository>> ratesRepositoryProvider{
 const Provider<std::shared_ptr<RatesCacheFile>> ratesCacheProvider{
     "ratesCacheProvider",
     [](FactoryHandle&) { return std::make_shared<RatesCacheFile>(RatesCacheFile::defaultPath()); }};
-
-const Provider<std::function<RatesFreshness::Time()>> ratesClockProvider{
-    "ratesClockProvider",
-    // The rows date the rates by the wall clock: the keep and refresh rules
-    // read the same one, so a clock put in for a test or a render drives both.
-    [](FactoryHandle& handle) -> std::function<RatesFreshness::Time()> { return handle.read(wallClockProvider).now; }};
 
 const StateHolderProvider<RatesNotifier, RatesOnScreen> ratesProvider{
     "ratesProvider", [] { return std::make_unique<RatesNotifier>(); }};

@@ -98,9 +98,6 @@ extern const Provider<std::shared_ptr<RatesRepository>> ratesRepositoryProvider;
 // The file of the last known rates (RatesCacheFile::defaultPath()); none
 // keeps nothing and starts from nothing.
 extern const Provider<std::shared_ptr<RatesCacheFile>> ratesCacheProvider;
-// The clock the refresh and keep rules read: the wall clock's, unless a
-// test puts its own.
-extern const Provider<std::function<RatesFreshness::Time()>> ratesClockProvider;
 // The rates on screen.
 extern const StateHolderProvider<RatesNotifier, RatesOnScreen> ratesProvider;
 

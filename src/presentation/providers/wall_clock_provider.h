@@ -8,7 +8,8 @@
 
 namespace orvanta {
 
-// The clock and the time zone the rows' dates are read against.
+// The clock and the time zone the rows' dates are read against; the rates'
+// keep and refresh rules read the same clock.
 struct WallClock {
   std::function<Rate::Time()> now;
   // How far local time is ahead of UTC at an instant.
