@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <utility>
@@ -22,10 +23,18 @@ BoundedRead probe(const std::string& path, std::int64_t maxBytes, bool wantBytes
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) return {FileStanding::unreadable, {}};
   if (!wantBytes) return {FileStanding::readable, {}};
-  // One byte over the bound tells a file that grew since fstat.
-  std::string bytes(std::size_t(maxBytes) + 1, '\0');
+  // Room for the file as fstat saw it and one byte more, which tells a file
+  // that grew since; it grows as the file does, up to one byte over the
+  // bound. Sized by the file, not the bound: a buffer is written as it is
+  // made, and the bound is far above what these files hold.
+  const std::size_t limit = std::size_t(maxBytes) + 1;
+  std::string bytes(std::min(std::size_t(st.st_size) + 1, limit), '\0');
   std::size_t used = 0;
-  while (used < bytes.size()) {
+  while (true) {
+    if (used == bytes.size()) {
+      if (bytes.size() == limit) break;
+      bytes.resize(std::min(bytes.size() * 2, limit));
+    }
     const auto n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;
