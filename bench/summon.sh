@@ -176,6 +176,18 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 verdict() { awk -v a="$1" -v b="$3" -v op="$2" 'BEGIN{ok = op == "<=" ? a <= b + 1e-9 : a == b; print ok ? "met" : "NOT met"}'; }
 row() { printf '%-30s %10s %10s %6s %10s %6s %10s %6s  %s\n' "$@"; }
 mb_over() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%+.1f", a - b}'; }
+# LABEL FIGURE GOAL: a time figure of the program beside each anchor's, as
+# the variables FIGURE_orvanta, FIGURE_bare, FIGURE_fetch, FIGURE_texts.
+timed_row() {
+  local label=$1 figure=$2 goal=$3 name ours
+  local -a cells=()
+  ours=${figure}_orvanta
+  for name in bare fetch texts; do
+    local theirs=${figure}_$name
+    cells+=("${!theirs} ms" "$(ratio "${!ours}" "${!theirs}")")
+  done
+  row "$label" "${!ours} ms" "${cells[@]}" "$goal"
+}
 
 echo
 echo "Desktop shell, medians of $rounds rounds (Xvfb 1920x1080, openbox, trayer)"
@@ -194,13 +206,9 @@ if wants summon; then
   done
   read -r _ idle_ticks _ _ <"$WORK/idle-orvanta"
   read -r _ later_ticks _ _ <"$WORK/idle-later-orvanta"
-  row "summon: key to mapped" "$summon_map_orvanta ms" "$summon_map_bare ms" "$(ratio "$summon_map_orvanta" "$summon_map_bare")" \
-    "$summon_map_fetch ms" "$(ratio "$summon_map_orvanta" "$summon_map_fetch")" \
-    "$summon_map_texts ms" "$(ratio "$summon_map_orvanta" "$summon_map_texts")" "none"
+  timed_row "summon: key to mapped" summon_map "none"
   r=$(ratio "$summon_px_orvanta" "$summon_px_bare")
-  row "summon: key to first pixels" "$summon_px_orvanta ms" "$summon_px_bare ms" "$r" \
-    "$summon_px_fetch ms" "$(ratio "$summon_px_orvanta" "$summon_px_fetch")" \
-    "$summon_px_texts ms" "$(ratio "$summon_px_orvanta" "$summon_px_texts")" "<= 1.15 x bare: $(verdict "$r" "<=" 1.15)"
+  timed_row "summon: key to first pixels" summon_px "<= 1.15 x bare: $(verdict "$r" "<=" 1.15)"
 fi
 if wants cold; then
   for name in bare fetch texts orvanta; do
@@ -208,13 +216,9 @@ if wants cold; then
     declare "cold_px_$name=$(column_median 3 "$WORK/cold-$name")"
     declare "rss_$name=$(column_median 4 "$WORK/cold-$name" | awk '{printf "%.1f", $1 / 1024}')"
   done
-  row "cold start: to mapped" "$cold_map_orvanta ms" "$cold_map_bare ms" "$(ratio "$cold_map_orvanta" "$cold_map_bare")" \
-    "$cold_map_fetch ms" "$(ratio "$cold_map_orvanta" "$cold_map_fetch")" \
-    "$cold_map_texts ms" "$(ratio "$cold_map_orvanta" "$cold_map_texts")" "none"
+  timed_row "cold start: to mapped" cold_map "none"
   r=$(ratio "$cold_px_orvanta" "$cold_px_bare")
-  row "cold start: to first frame" "$cold_px_orvanta ms" "$cold_px_bare ms" "$r" \
-    "$cold_px_fetch ms" "$(ratio "$cold_px_orvanta" "$cold_px_fetch")" \
-    "$cold_px_texts ms" "$(ratio "$cold_px_orvanta" "$cold_px_texts")" "<= 1.2 x bare: $(verdict "$r" "<=" 1.2)"
+  timed_row "cold start: to first frame" cold_px "<= 1.2 x bare: $(verdict "$r" "<=" 1.2)"
   over=$(mb_over "$rss_orvanta" "$rss_fetch")
   row "peak RSS" "$rss_orvanta MB" "$rss_bare MB" "$(mb_over "$rss_orvanta" "$rss_bare")" \
     "$rss_fetch MB" "$over" "$rss_texts MB" "$(mb_over "$rss_orvanta" "$rss_texts")" \

@@ -224,6 +224,20 @@ long peakRssKb(pid_t pid) {
   return -1;
 }
 
+// Ends a program the probe started.
+void endRound(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+// Waits until the window has left the screen, and a moment more, so that
+// the next round starts from the same empty screen.
+void settle(int x, int y, std::uint32_t empty) {
+  waitFor("the screen to clear", 5000, [&] { return pixelAt(x, y) == empty; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 int cold(int rounds, char** command) {
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   // The window's top-left corner lands at (740, 250) on this screen.
@@ -246,13 +260,10 @@ int cold(int rounds, char** command) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const long rss = peakRssKb(pid);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    endRound(pid);
     std::printf("cold %.2f %.2f %ld\n", mapped, pixels, rss);
     std::fflush(stdout);
-    waitFor("the screen to clear", 5000, [&] { return pixelAt(cx, cy) == empty; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    settle(cx, cy, empty);
   }
   return 0;
 }
@@ -302,13 +313,10 @@ int rates(int rounds, double cutoffMs, char** command) {
       if (shown < 0 && hasInk(left + amountsX, top + stripTop, stripWidth, stripHeight)) shown = now;
       return settled();
     });
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    endRound(pid);
     std::printf("rates %.2f %.2f %.2f\n", frame, text, shown);
     std::fflush(stdout);
-    waitFor("the screen to clear", 5000, [&] { return pixelAt(cx, cy) == empty; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    settle(cx, cy, empty);
   }
   return 0;
 }
