@@ -238,10 +238,16 @@ void settle(int x, int y, std::uint32_t empty) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
-int cold(int rounds, char** command) {
+// Where a newly started 440 × 540 window's top-left corner lands: centred
+// across the screen, at y 250 (on 1920 × 1080: (740, 250)).
+std::pair<int, int> startedWindowOrigin() {
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  // The window's top-left corner lands at (740, 250) on this screen.
-  const int cx = screen->width_in_pixels / 2 - 220 + sampleX, cy = 250 + sampleY;
+  return {screen->width_in_pixels / 2 - 220, 250};
+}
+
+int cold(int rounds, char** command) {
+  const auto [left, top] = startedWindowOrigin();
+  const int cx = left + sampleX, cy = top + sampleY;
   for (int round = 0; round < rounds; ++round) {
     const std::set<xcb_window_t> before = clients();
     const std::uint32_t empty = pixelAt(cx, cy);
@@ -296,8 +302,7 @@ constexpr int stripTop = 250, stripHeight = 170;
 constexpr int titlesX = 64, amountsX = 290, stripWidth = 70;
 
 int rates(int rounds, double cutoffMs, char** command) {
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  const int left = screen->width_in_pixels / 2 - 220, top = 250;
+  const auto [left, top] = startedWindowOrigin();
   const int cx = left + sampleX, cy = top + sampleY;
   for (int round = 0; round < rounds; ++round) {
     const std::uint32_t empty = pixelAt(cx, cy);
