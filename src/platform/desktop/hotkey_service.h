@@ -27,6 +27,11 @@ struct HotKey {
   QString name;
   // What the key does, in words the desktop's shortcut settings show.
   QString description;
+  // The user has just chosen this key: a desktop that keeps its own record
+  // of the program's key (GNOME's custom shortcut) takes it over the key it
+  // holds. Otherwise the desktop's record, which the user may have changed
+  // in the desktop's own settings, wins over the key asked for.
+  bool replacesDesktopChoice = false;
 };
 
 inline constexpr std::uint32_t usbHidSpace = 0x0007002C;

@@ -1,5 +1,6 @@
 #include "platform/desktop/portal_hotkey_service.h"
 
+#include "platform/desktop/key_combination.h"
 #include "platform/desktop/portal_dbus.h"
 
 #include <QCoro/QCoroSignal>
@@ -82,28 +83,7 @@ QDBusMessage portalCall(const QString& interface, const QString& method, const Q
 
 }  // namespace
 
-std::optional<QString> portalTrigger(const HotKey& hotKey) {
-  QStringList parts;
-  for (KeyModifier modifier : hotKey.modifiers) {
-    switch (modifier) {
-      case KeyModifier::control:
-        parts << QStringLiteral("CTRL");
-        break;
-      case KeyModifier::alt:
-        parts << QStringLiteral("ALT");
-        break;
-      case KeyModifier::shift:
-        parts << QStringLiteral("SHIFT");
-        break;
-      case KeyModifier::meta:
-        parts << QStringLiteral("LOGO");
-        break;
-    }
-  }
-  if (hotKey.usbHidUsage != usbHidSpace) return std::nullopt;
-  parts << QStringLiteral("space");
-  return parts.join(QLatin1Char('+'));
-}
+std::optional<QString> portalTrigger(const HotKey& hotKey) { return portalTriggerOf(keyCombinationOf(hotKey)); }
 
 QString portalHandlePath(const QString& kind, const QString& uniqueName, const QString& token) {
   QString sender = uniqueName;

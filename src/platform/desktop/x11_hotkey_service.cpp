@@ -6,6 +6,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include "platform/desktop/key_combination.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -14,15 +16,9 @@ namespace orvanta {
 
 namespace {
 
-constexpr xcb_keysym_t keysymSpace = 0x0020;
 constexpr xcb_keysym_t keysymNumLock = 0xff7f;
 constexpr xcb_keysym_t keysymAltL = 0xffe9;
 constexpr std::uint8_t errorBadAccess = 10;
-
-std::optional<xcb_keysym_t> keysymOfUsage(std::uint32_t usbHidUsage) {
-  if (usbHidUsage == usbHidSpace) return keysymSpace;
-  return std::nullopt;
-}
 
 std::optional<xcb_keycode_t> keycodeOf(xcb_key_symbols_t* symbols, xcb_keysym_t keysym) {
   xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
@@ -108,7 +104,7 @@ QCoro::Task<> X11HotKeyService::unregisterAll() {
 QCoro::Task<> X11HotKeyService::registerHotKey(const HotKey& hotKey) {
   if (!_connection) throw HotKeyUnavailable("no X11 display");
   if (hotKey.scope != HotKeyScope::system) throw HotKeyUnavailable("only system-wide hotkeys are grabbed");
-  const auto keysym = keysymOfUsage(hotKey.usbHidUsage);
+  const auto keysym = x11KeysymOf(hotKey.usbHidUsage);
   if (!keysym) throw HotKeyUnavailable("key without an X11 keysym");
 
   xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(_connection);
