@@ -5,12 +5,14 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev
-  fonts-inter fonts-roboto python3-fonttools)
+  fonts-inter fonts-roboto python3-fonttools libglib2.0-dev)
 test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils x11-xserver-utils util-linux iproute2 faketime
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin
   dbus-daemon dbus-bin python3-dbus python3-gi xfce4-panel at-spi2-core python3-pyatspi
-  xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin)
+  xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
+  gsettings-desktop-schemas gnome-settings-daemon-common gnome-shell-common mutter-common
+  gnome-shell mutter gnome-settings-daemon dconf-cli xwayland gir1.2-gtk-3.0)
 # CPack's dependency list comes from dpkg-shlibdeps, which reads the binary
 # with file.
 package_pkgs=(dpkg-dev file)
@@ -20,7 +22,7 @@ package_pkgs=(dpkg-dev file)
 # sandbox of bench/summon.sh and bench/growth.sh, and the profilers the
 # findings name.
 bench_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
-  libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev fonts-inter fonts-roboto python3-fonttools libgtest-dev libgmock-dev
+  libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev libglib2.0-dev fonts-inter fonts-roboto python3-fonttools libgtest-dev libgmock-dev
   libbenchmark-dev libmuparser-dev libqalculate-dev libicu-dev hyperfine libxcb-xtest0-dev
   xvfb xauth openbox xdotool trayer openssl x11-utils util-linux iproute2
   linux-perf gdb valgrind strace)

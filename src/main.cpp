@@ -25,6 +25,7 @@
 #include "app/start_up.h"
 #include "app/window_controller.h"
 #include "platform/desktop/clipboard.h"
+#include "platform/desktop/gnome_shortcut_service.h"
 #include "platform/desktop/hotkey_fallback.h"
 #include "platform/desktop/portal_hotkey_service.h"
 #include "platform/desktop/qt_screen_service.h"
@@ -48,14 +49,32 @@ const QString applicationId = QString::fromLatin1(appId.data(), static_cast<qsiz
 // list of items, a screen reader's list of applications.
 const QString displayName = QStringLiteral("Orvanta");
 
-// The hotkey services in the order they are tried. On Wayland the portal
-// goes first: there the X11 grab sees keys only while an X11 window has
-// the focus.
-std::vector<HotKeyService*> hotKeyServices(X11HotKeyService& x11, PortalHotKeyService& portal) {
-  if (isWaylandSession(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"))) {
-    return {&portal, &x11};
+// The hotkey services in the order this session tries them.
+std::vector<HotKeyService*> hotKeyServices(X11HotKeyService& x11, PortalHotKeyService& portal,
+                                           GnomeShortcutService& gnome) {
+  std::vector<HotKeyService*> services;
+  for (HotKeyPath path : hotKeyPaths(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                                     qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"))) {
+    switch (path) {
+      case HotKeyPath::x11Grab:
+        services.push_back(&x11);
+        break;
+      case HotKeyPath::portal:
+        services.push_back(&portal);
+        break;
+      case HotKeyPath::gnomeShortcut:
+        services.push_back(&gnome);
+        break;
+    }
   }
-  return {&x11, &portal};
+  return services;
+}
+
+// On Wayland the X11 grab, through XWayland, sees the key only while an X11
+// window has the focus.
+const HotKeyService* grabOnlyInX11Windows(X11HotKeyService& x11) {
+  if (isWaylandSession(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"))) return &x11;
+  return nullptr;
 }
 
 // Everything the run is made of, in one place: built in the order each
@@ -107,8 +126,10 @@ class Application {
   QtTrayService _tray;
   X11HotKeyService _x11HotKey;
   PortalHotKeyService _portalHotKey{applicationId};
-  // After both services it tries, in the order the session wants.
-  FallbackHotKeyService _hotKey{hotKeyServices(_x11HotKey, _portalHotKey)};
+  GnomeShortcutService _gnomeHotKey;
+  // After the services it tries, in the order the session wants.
+  FallbackHotKeyService _hotKey{hotKeyServices(_x11HotKey, _portalHotKey, _gnomeHotKey),
+                                grabOnlyInX11Windows(_x11HotKey)};
   // Made once the preference store is open, which it is handed; destroyed
   // before the scheduler its timers run on.
   std::unique_ptr<ProviderContainer> _container;
@@ -179,7 +200,8 @@ QCoro::Task<> Application::start() {
 
 int main(int argc, char* argv[]) {
   // Placement and the taskbar states need X11; under a Wayland session
-  // XWayland provides it. The hotkey there goes through the desktop portal.
+  // XWayland provides it. The hotkey there goes through the desktop portal,
+  // or GNOME's custom shortcut.
   if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }

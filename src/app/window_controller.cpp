@@ -277,6 +277,8 @@ QCoro::Task<> WindowController::_setupHotkey() {
   _keyDownHandlers.clear();
 
   const HotKey& hotKey = _toggleHotKey();
+  bool bound = true;
+  bool pressesCome = true;
   try {
     co_await _guard(service.registerHotKey(hotKey));
   } catch (const HotKeyUnavailable& unavailable) {
@@ -284,12 +286,18 @@ QCoro::Task<> WindowController::_setupHotkey() {
     // panel.
     const bool held = unavailable.reason() == HotKeyUnavailable::Reason::held;
     _setHotKeyBinding({held ? HotKeyBinding::State::held : HotKeyBinding::State::unbound, QString()});
-    co_return;
+    bound = false;
+    // A grab that sees the key only over X11 windows is no key to name,
+    // but its presses there still toggle.
+    pressesCome = dynamic_cast<const HotKeyOnlyInX11Windows*>(&unavailable) != nullptr;
   }
+  if (!pressesCome) co_return;
   _hotKeys.emplace(hotKey.identifier, hotKey);
   _keyDownHandlers.emplace(hotKey.identifier, [this] { _keep(toggle()); });
   // The desktop may have said which keys it bound while registering.
-  if (_hotKeyBinding.state != HotKeyBinding::State::bound) _setHotKeyBinding({HotKeyBinding::State::bound, QString()});
+  if (bound && _hotKeyBinding.state != HotKeyBinding::State::bound) {
+    _setHotKeyBinding({HotKeyBinding::State::bound, QString()});
+  }
 }
 
 void WindowController::onHotKeyEvent(const HotKeyEvent& event) {

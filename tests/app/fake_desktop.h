@@ -255,6 +255,9 @@ class FakeHotKeyService final : public HotKeyService {
   std::vector<HotKey> registered;
   // Set: every registration fails, for this reason.
   std::optional<HotKeyUnavailable::Reason> refusal;
+  // With a refusal: the key is grabbed all the same, but seen only over
+  // X11 windows, as through XWayland.
+  bool onlyInX11Windows = false;
   // The desktop's words for the key it binds, told while registering.
   QString boundTrigger;
   // Closed: registration waits for the desktop's answer, as behind a
@@ -277,6 +280,10 @@ class FakeHotKeyService final : public HotKeyService {
   QCoro::Task<> registerHotKey(const HotKey& hotKey) override {
     _journal.record("hotKey.register");
     co_await answerGate.wait();
+    if (refusal && onlyInX11Windows) {
+      registered.push_back(hotKey);
+      throw HotKeyOnlyInX11Windows("only over X11 windows", *refusal);
+    }
     if (refusal) throw HotKeyUnavailable("refused", *refusal);
     if (!boundTrigger.isEmpty()) changeTrigger(hotKey.identifier, boundTrigger);
     registered.push_back(hotKey);

@@ -608,6 +608,30 @@ TEST_F(ControllerTest, StartUpDoesNotWaitForTheDesktopToAnswerTheHotKey) {
   }
 }
 
+TEST_F(ControllerTest, AGrabSeenOnlyOverX11WindowsIsNoKeyToNameYetItsPressesThereToggle) {
+  using State = HotKeyBinding::State;
+  struct Case {
+    const char* name;
+    HotKeyUnavailable::Reason reason;
+    HotKeyBinding binding;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"nothing else binds keys", HotKeyUnavailable::Reason::cannotBind, {State::unbound, ""}},
+           {"another program holds the key", HotKeyUnavailable::Reason::held, {State::held, ""}},
+       }) {
+    SCOPED_TRACE(c.name);
+    WindowController::releaseInstance();
+    hotKey.registered.clear();
+    hotKey.refusal = c.reason;
+    hotKey.onlyInX11Windows = true;
+    WindowController& controller = start();
+    EXPECT_EQ(controller.hotKeyBinding(), c.binding);
+    ASSERT_EQ(hotKey.registered.size(), 1u);
+    hotKey.fire(HotKeyEvent::Kind::keyDown, toggleHotKey());
+    EXPECT_FALSE(window.shown) << "a press over an X11 window toggles";
+  }
+}
+
 TEST_F(ControllerTest, ReleasedWhileTheDesktopStillWeighsTheHotKeyHearsNothingMore) {
   hotKey.answerGate.close();
   start();

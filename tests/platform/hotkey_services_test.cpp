@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,71 @@ TEST(FallbackHotKeyService, EveryServiceReportsToTheListenerAndIsReleased) {
   EXPECT_EQ(x11.listener, &listener);
   EXPECT_EQ(failureOf(service.unregisterAll()), nullptr);
   EXPECT_EQ(calls, (std::vector<std::string>{"portal.unregisterAll", "x11.unregisterAll"}));
+}
+
+TEST(FallbackHotKeyService, AGrabSeenOnlyOverX11WindowsKeepsTheKeyButIsNoBinding) {
+  using Reason = HotKeyUnavailable::Reason;
+  struct Case {
+    const char* name;
+    std::optional<Reason> portal, gnome;
+    Reason reason;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"neither binds keys", Reason::cannotBind, Reason::cannotBind, Reason::cannotBind},
+           {"GNOME's shortcuts use the key", Reason::cannotBind, Reason::held, Reason::held},
+           {"the portal says it is held", Reason::held, Reason::cannotBind, Reason::held},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> calls;
+    ScriptedService portal("portal", calls, c.portal.has_value(), c.portal.value_or(Reason::cannotBind));
+    ScriptedService gnome("gnome", calls, c.gnome.has_value(), c.gnome.value_or(Reason::cannotBind));
+    ScriptedService x11("x11", calls, false);
+    FallbackHotKeyService service({&portal, &gnome, &x11}, &x11);
+    try {
+      finish(service.registerHotKey(toggle));
+      ADD_FAILURE() << "a grab over X11 windows alone counted as bound";
+    } catch (const HotKeyOnlyInX11Windows& only) {
+      EXPECT_EQ(only.reason(), c.reason);
+    } catch (...) {
+      ADD_FAILURE() << "not a HotKeyOnlyInX11Windows";
+    }
+    // The grab stays for the presses it sees, until the next unregisterAll.
+    EXPECT_EQ(calls, (std::vector<std::string>{"portal.register", "gnome.register", "x11.register"}));
+  }
+
+  // A service before it that takes the key is a binding as before.
+  std::vector<std::string> calls;
+  ScriptedService gnome("gnome", calls, false);
+  ScriptedService x11("x11", calls, false);
+  FallbackHotKeyService service({&gnome, &x11}, &x11);
+  EXPECT_EQ(failureOf(service.registerHotKey(toggle)), nullptr);
+  EXPECT_EQ(calls, std::vector<std::string>{"gnome.register"});
+}
+
+TEST(HotKeyServiceChoice, EachSessionTriesItsPathsBestFirst) {
+  using enum HotKeyPath;
+  struct Case {
+    const char* desktop;
+    const char* sessionType;
+    const char* waylandDisplay;
+    std::vector<HotKeyPath> paths;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"GNOME", "wayland", "wayland-0", {portal, gnomeShortcut, x11Grab}},
+           {"ubuntu:GNOME", "wayland", "", {portal, gnomeShortcut, x11Grab}},
+           {"gnome-classic:gnome", "", "wayland-1", {portal, gnomeShortcut, x11Grab}},
+           {"GNOME", "x11", "", {x11Grab, portal}},
+           {"KDE", "wayland", "wayland-0", {portal, x11Grab}},
+           {"sway", "wayland", "wayland-1", {portal, x11Grab}},
+           {"GNOME-Flashback:Unity", "wayland", "", {portal, x11Grab}},
+           {"XFCE", "x11", "", {x11Grab, portal}},
+           {"", "", "", {x11Grab, portal}},
+       }) {
+    EXPECT_EQ(hotKeyPaths(QString::fromUtf8(c.desktop), QString::fromUtf8(c.sessionType),
+                          QString::fromUtf8(c.waylandDisplay)),
+              c.paths)
+        << c.desktop << " / " << c.sessionType << " / " << c.waylandDisplay;
+  }
 }
 
 TEST(HotKeyServiceChoice, WaylandFromTheSessionTypeOrTheCompositorSocket) {

@@ -73,6 +73,15 @@ class HotKeyUnavailable : public std::runtime_error {
   Reason _reason;
 };
 
+// The key was grabbed, but the grab sees it only while one of the
+// session's X11 windows has the focus (XWayland under a Wayland
+// compositor): not a key that summons the panel from anywhere, so not one
+// to name. Its presses over X11 windows still come, until unregisterAll.
+class HotKeyOnlyInX11Windows : public HotKeyUnavailable {
+ public:
+  using HotKeyUnavailable::HotKeyUnavailable;
+};
+
 class HotKeyService {
  public:
   virtual ~HotKeyService() = default;
