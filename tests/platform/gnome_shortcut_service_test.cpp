@@ -95,7 +95,7 @@ HotKey hotKey(std::uint32_t usage = usbHidSpace, std::vector<KeyModifier> modifi
 constexpr std::uint32_t usbHidK = 0x0007000E;
 
 class GnomeShortcutServiceTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     if (!installed(gnomeMediaKeysSchema.toUtf8().constData())) GTEST_SKIP() << "GNOME's media-keys schema is missing";
     _mediaKeys = settingsOf("org.gnome.settings-daemon.plugins.media-keys");
@@ -249,7 +249,9 @@ TEST_F(GnomeShortcutServiceTest, KeysAnotherShortcutUsesAreLeftAlone) {
     EXPECT_EQ(refusalOf(failureOf(service.registerHotKey(hotKey()))), HotKeyUnavailable::Reason::held);
     EXPECT_EQ(listed(), before);
     EXPECT_TRUE(log.triggers.isEmpty());
-    if (!before.isEmpty()) EXPECT_EQ(entryAt(before.front()).binding, "<Primary><Alt>space");
+    if (!before.isEmpty()) {
+      EXPECT_EQ(entryAt(before.front()).binding, "<Primary><Alt>space");
+    }
     TearDown();
   }
 }

@@ -23,6 +23,8 @@ TEST(GnomeShortcut, OursIsAnEntryWhoseFirstWordRunsOrvanta) {
            {"/usr/bin/orvanta", true},
            {"/opt/orvanta/bin/orvanta --hidden", true},
            {"'/home/ana/Mis programas/orvanta'", true},
+           {"'/home/ana/Mis programas/orvanta' --hidden", true},
+           {"'/home/orvanta/Mis programas/calc' orvanta", false},
            {"\"orvanta\"", true},
            {"orvanta-beta", false},
            {"/usr/bin/orvanta2", false},
@@ -96,7 +98,8 @@ TEST(GnomeShortcut, ANewEntryTakesTheFirstFreeCustomNumber) {
 TEST(GnomeShortcut, OnlyPathsGSettingsAcceptsAreRead) {
   EXPECT_TRUE(isSettingsPath(u"/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/"));
   EXPECT_TRUE(isSettingsPath(u"/a/"));
-  for (const char16_t* path : {u"", u"/", u"custom0/", u"/org/custom0", u"/org//custom0/"}) {
+  EXPECT_TRUE(isSettingsPath(u"/"));
+  for (const char16_t* path : {u"", u"custom0/", u"/org/custom0", u"/org//custom0/"}) {
     EXPECT_FALSE(isSettingsPath(path)) << QString::fromUtf16(path).toStdString();
   }
 }

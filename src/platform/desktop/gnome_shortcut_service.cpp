@@ -13,12 +13,16 @@
 namespace orvanta {
 
 bool runsOrvanta(QStringView command) {
-  QStringView rest = command.trimmed();
-  const qsizetype end = rest.indexOf(u' ');
-  QStringView first = end < 0 ? rest : rest.first(end);
-  // A quoted program name, as GNOME Settings keeps a path with spaces.
-  if (first.size() >= 2 && (first.front() == u'\'' || first.front() == u'"') && first.back() == first.front()) {
-    first = first.sliced(1, first.size() - 2);
+  const QStringView rest = command.trimmed();
+  QStringView first;
+  if (rest.startsWith(u'\'') || rest.startsWith(u'"')) {
+    // A quoted program name, as a path with spaces is kept.
+    const qsizetype close = rest.indexOf(rest.front(), 1);
+    if (close < 0) return false;
+    first = rest.sliced(1, close - 1);
+  } else {
+    const qsizetype end = rest.indexOf(u' ');
+    first = end < 0 ? rest : rest.first(end);
   }
   const qsizetype slash = first.lastIndexOf(u'/');
   return (slash < 0 ? first : first.sliced(slash + 1)) == gnomeShortcutCommand;
