@@ -135,6 +135,12 @@ banner_shot() {
   import -window "$LAUNCHER" -crop "${ORVANTA_WINDOW_WIDTH}x$((PANEL_HINT_BOTTOM - PANEL_HINT_TOP))+0+$PANEL_HINT_TOP" \
     +repage "$WORK/banner-$1.png"
   convert "$WORK/banner-$1.png" -crop "140x$((PANEL_HINT_BOTTOM - PANEL_HINT_TOP))+0+0" +repage "$WORK/keys-$1.png"
+  # XWayland draws no root window to take a screenshot of: the banner is
+  # this scenario's picture.
+  if [[ -n "${E2E_SCREENSHOTS:-}" ]]; then
+    mkdir -p "$E2E_SCREENSHOTS"
+    cp "$WORK/banner-$1.png" "$E2E_SCREENSHOTS/e2e-gnome-banner-$1.png"
+  fi
 }
 same() { [[ $(compare -metric AE "$WORK/$1" "$WORK/$2" null: 2>&1 | cut -d' ' -f1) == 0 ]]; }
 
@@ -212,6 +218,25 @@ sleep 2
 press escape
 wait_until 10 "the launcher hidden by Esc" is_hidden "$LAUNCHER"
 expect_key_toggles ctrl+alt+space
+
+log "a key given to the entry in GNOME's settings works, and the hint names it, without a restart"
+dconf write /org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/binding "'<Control><Alt>o'"
+wait_until 10 "the Wayland window focused" wayland_window_focused
+# gsd-media-keys takes the new key a moment after the change.
+deadline=$((SECONDS + 15))
+until is_viewable "$LAUNCHER"; do
+  ((SECONDS < deadline)) || fail "Ctrl+Alt+O, the entry's new key, did not show the panel"
+  press ctrl+alt+o
+  _poll 2 "" is_viewable "$LAUNCHER" || true
+done
+sleep 1
+banner_shot changed
+same keys-changed.png keys-bound.png && fail "the hint still names Ctrl + Alt + Espacio"
+same banner-changed.png banner-bound.png && fail "the hint is the same as before"
+press ctrl+alt+o
+wait_until 15 "the launcher hidden by Ctrl+Alt+O" is_hidden "$LAUNCHER"
+dconf write /org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/binding "'<Control><Alt>space'"
+sleep 1
 
 expect_chosen_key_moves_the_entry
 stop_orvanta
