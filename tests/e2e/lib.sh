@@ -20,6 +20,11 @@ set -euo pipefail
 # shellcheck source=/dev/null
 source "${E2E_PROGRAM_FACTS:?names the program facts file the build writes}"
 
+# The desktop a scenario runs on is its own: the runner's session (a GNOME
+# or Wayland one) would choose other hotkey paths for the program. A
+# scenario that plays such a session sets these again.
+unset XDG_CURRENT_DESKTOP XDG_SESSION_TYPE WAYLAND_DISPLAY
+
 # What a scenario exits with when it cannot run here; CMake gives it to
 # ctest as the tests' SKIP_RETURN_CODE.
 readonly E2E_SKIPPED=77

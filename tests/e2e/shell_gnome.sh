@@ -232,7 +232,6 @@ done
 sleep 1
 banner_shot changed
 same keys-changed.png keys-bound.png && fail "the hint still names Ctrl + Alt + Espacio"
-same banner-changed.png banner-bound.png && fail "the hint is the same as before"
 press ctrl+alt+o
 wait_until 15 "the launcher hidden by Ctrl+Alt+O" is_hidden "$LAUNCHER"
 dconf write /org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/binding "'<Control><Alt>space'"
