@@ -146,7 +146,7 @@ TEST(PortalNotation, TriggerNamesTheModifiersThenTheKey) {
   EXPECT_EQ(portalTrigger(toggle), QStringLiteral("CTRL+ALT+space"));
   const HotKey all{usbHidSpace, {KeyModifier::shift, KeyModifier::meta}, HotKeyScope::system, "id", "", ""};
   EXPECT_EQ(portalTrigger(all), QStringLiteral("SHIFT+LOGO+space"));
-  const HotKey unknown{0x00070004, {KeyModifier::control}, HotKeyScope::system, "id", "", ""};
+  const HotKey unknown{0x0007004C, {KeyModifier::control}, HotKeyScope::system, "id", "", ""};
   EXPECT_EQ(portalTrigger(unknown), std::nullopt);
 }
 
