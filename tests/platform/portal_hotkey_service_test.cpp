@@ -31,10 +31,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "platform/desktop/portal_hotkey_service.h"
 #include "task_failure.h"
+
+// Failures show the desktop's words as text, not as bytes. Beside QString,
+// where the printer looks for it.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace orvanta {
 namespace {
@@ -67,6 +72,18 @@ struct Heard final : HotKeyListener {
 
 const HotKey toggle{
     usbHidSpace, {KeyModifier::control, KeyModifier::alt}, HotKeyScope::system, "id-7", "toggle", "Mostrar u ocultar"};
+
+// Why the service gave up a key; nothing for another failure or none.
+std::optional<HotKeyUnavailable::Reason> reasonOf(const std::exception_ptr& failure) {
+  if (!failure) return std::nullopt;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HotKeyUnavailable& unavailable) {
+    return unavailable.reason();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
 
 // The test's helpers end with the test binary, even when it crashes: a
 // failing test must not leave a bus or a portal behind.
@@ -286,14 +303,8 @@ TEST_F(PortalAnswers, TheUsersAnswerInTheDialogDecides) {
     EXPECT_EQ(answered.size(), 2) << "the registration ended before the user answered the dialog";
     EXPECT_EQ(failure == nullptr, c.bound);
     if (failure) {
-      try {
-        std::rethrow_exception(failure);
-      } catch (const HotKeyUnavailable& unavailable) {
-        // Nothing another program holds: the next service may try the key.
-        EXPECT_EQ(unavailable.reason(), HotKeyUnavailable::Reason::cannotBind);
-      } catch (...) {
-        ADD_FAILURE() << "not a HotKeyUnavailable";
-      }
+      // Nothing another program holds: the next service may try the key.
+      EXPECT_EQ(reasonOf(failure), HotKeyUnavailable::Reason::cannotBind);
       EXPECT_TRUE(called(QStringLiteral("Close ") + ourSession())) << "a session holding nothing is left open";
       EXPECT_TRUE(heard.triggers.empty()) << "a trigger was named for a key not bound";
     } else {
@@ -323,19 +334,15 @@ TEST_F(PortalAnswers, ADialogLeftOpenIsWaitedFor) {
 // next service can take the key.
 TEST_F(PortalAnswers, AnOpenDialogIsGivenUpWithItsSession) {
   struct Case {
-    std::function<void(PortalAnswers&, PortalHotKeyService&)> end;
+    std::function<void(PortalHotKeyService&)> end;
     bool withdrawn;
     const char* what;
   };
   const std::vector<Case> cases{
-      {[](PortalAnswers&, PortalHotKeyService&) { order(QStringLiteral("Vanish")); }, false,
-       "the portal left the bus"},
-      {[](PortalAnswers&, PortalHotKeyService&) { order(QStringLiteral("EndSession")); }, false,
-       "the desktop closed the session"},
-      {[](PortalAnswers&, PortalHotKeyService& service) {
-         EXPECT_EQ(failureOfWithin(service.unregisterAll(), 10s), nullptr);
-       },
-       true, "the program withdrew its keys"},
+      {[](PortalHotKeyService&) { order(QStringLiteral("Vanish")); }, false, "the portal left the bus"},
+      {[](PortalHotKeyService&) { order(QStringLiteral("EndSession")); }, false, "the desktop closed the session"},
+      {[](PortalHotKeyService& service) { EXPECT_EQ(failureOfWithin(service.unregisterAll(), 10s), nullptr); }, true,
+       "the program withdrew its keys"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -345,9 +352,12 @@ TEST_F(PortalAnswers, AnOpenDialogIsGivenUpWithItsSession) {
     service.setListener(&heard);
     Registration registration(service, toggle);
     ASSERT_TRUE(dialogOpen());
-    c.end(*this, service);
+    c.end(service);
     const std::exception_ptr failure = registration.failure(5s);
-    EXPECT_NE(failure, nullptr);
+    ASSERT_NE(failure, nullptr);
+    // Only a withdrawn key stays untaken; else the next service may try it.
+    EXPECT_EQ(reasonOf(failure),
+              c.withdrawn ? HotKeyUnavailable::Reason::withdrawn : HotKeyUnavailable::Reason::cannotBind);
     EXPECT_TRUE(heard.triggers.empty());
     if (c.withdrawn) {
       const QString request = calls().filter(QStringLiteral("Dialog ")).value(0).section(QLatin1Char(' '), 1, 1);
@@ -373,7 +383,7 @@ TEST_F(PortalAnswers, AWithdrawnRegistrationLeavesTheNextOneAlone) {
   ASSERT_EQ(failureOfWithin(service.unregisterAll(), 10s), nullptr);
   Registration second(service, next);
 
-  EXPECT_NE(first.failure(10s), nullptr);
+  EXPECT_EQ(reasonOf(first.failure(10s)), HotKeyUnavailable::Reason::withdrawn);
   EXPECT_EQ(second.failure(), nullptr);
   // Whatever the first might still do is done by now.
   QEventLoop settle;

@@ -251,8 +251,7 @@ void PortalHotKeyService::_endSession() {
   ++_sessionSerial;
   _bound.clear();
   _bus->receiver.watchSession(QString());
-  // Its waiter resumes later, from the event loop: not inside this call,
-  // which may come from the bind's own coroutine's caller.
+  // Its waiter resumes from the event loop, once this has returned.
   if (PortalRequest* pending = std::exchange(_pendingBind, nullptr)) pending->abandon();
 }
 
@@ -265,7 +264,10 @@ void PortalHotKeyService::_onSessionEnded() {
   for (const Bound& each : bound) _listener->onHotKeyTriggerChanged(each.identifier, QString());
 }
 
-QCoro::Task<> PortalHotKeyService::unregisterAll() { co_await _closeSession(); }
+QCoro::Task<> PortalHotKeyService::unregisterAll() {
+  ++_withdrawals;
+  co_await _closeSession();
+}
 
 QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
   if (!_bus->connection.isConnected()) throw HotKeyUnavailable("no session bus");
@@ -273,6 +275,7 @@ QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
   const std::optional<QString> trigger = portalTrigger(hotKey);
   if (!trigger) throw HotKeyUnavailable("a key the portal has no name for");
 
+  const int withdrawals = _withdrawals;
   co_await _registerApplication();
 
   QVariantMap properties{{QStringLiteral("preferred_trigger"), *trigger}};
@@ -283,7 +286,14 @@ QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
   wanted.push_back(Bound{portalId, hotKey.identifier, PortalShortcut{portalId, properties}});
 
   std::vector<PortalShortcut> listed;
-  if (_session.isEmpty()) listed = co_await _createSession(wanted);
+  if (_session.isEmpty()) {
+    listed = co_await _createSession(wanted);
+    // Withdrawn while the session was being made: it is ours to close.
+    if (_withdrawals != withdrawals) {
+      co_await _closeSession();
+      throw HotKeyUnavailable("the key was withdrawn before the bind", HotKeyUnavailable::Reason::withdrawn);
+    }
+  }
   const int session = _sessionSerial;
   // Only a shortcut the answer lists with a trigger is bound: a desktop
   // may take the call, answer 0 and bind nothing. A session that already
@@ -296,9 +306,12 @@ QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
       listed.clear();
     }
   }
-  // The session ended while the desktop was asking the user (the portal
-  // went, or unregisterAll withdrew the key): whatever came is stale, and
-  // the session open now, if any, belongs to a later registration.
+  // The session ended while the desktop was asking the user (unregisterAll
+  // withdrew the key, or the portal went): whatever came is stale, and the
+  // session open now, if any, belongs to a later registration.
+  if (_withdrawals != withdrawals) {
+    throw HotKeyUnavailable("the key was withdrawn before the bind", HotKeyUnavailable::Reason::withdrawn);
+  }
   if (_sessionSerial != session) throw HotKeyUnavailable("the shortcuts session ended before the bind");
   if (portalTriggerDescription(listed, portalId)) {
     _bound = std::move(wanted);

@@ -88,6 +88,8 @@ class PortalHotKeyService final : public HotKeyService {
   // the same path, so a registration tells by this whether the session it
   // started in is still the one open.
   int _sessionSerial = 0;
+  // Counts unregisterAll's calls, which withdraw a registration under way.
+  int _withdrawals = 0;
   // The bind waiting for the desktop's answer, if any, and its path.
   PortalRequest* _pendingBind = nullptr;
   QString _pendingBindPath;
