@@ -109,6 +109,20 @@ TEST(FallbackHotKeyService, AKeyAnotherProgramHoldsOutranksAServiceThatCannotBin
   }
 }
 
+TEST(FallbackHotKeyService, AKeyWithdrawnWhileRegisteringIsOfferedToNoOtherService) {
+  std::vector<std::string> calls;
+  ScriptedService portal("portal", calls, true, HotKeyUnavailable::Reason::withdrawn);
+  ScriptedService x11("x11", calls, false);
+  FallbackHotKeyService service({&portal, &x11});
+  try {
+    finish(service.registerHotKey(toggle));
+    ADD_FAILURE() << "the withdrawn key was taken";
+  } catch (const HotKeyUnavailable& unavailable) {
+    EXPECT_EQ(unavailable.reason(), HotKeyUnavailable::Reason::withdrawn);
+  }
+  EXPECT_EQ(calls, std::vector<std::string>{"portal.register"});
+}
+
 TEST(FallbackHotKeyService, EveryServiceReportsToTheListenerAndIsReleased) {
   std::vector<std::string> calls;
   ScriptedService portal("portal", calls, true);

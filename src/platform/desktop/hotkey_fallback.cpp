@@ -27,6 +27,8 @@ QCoro::Task<> FallbackHotKeyService::registerHotKey(const HotKey& hotKey) {
       co_await service->registerHotKey(hotKey);
       co_return;
     } catch (const HotKeyUnavailable& unavailable) {
+      // The caller gave the key up meanwhile: no later service may take it.
+      if (unavailable.reason() == HotKeyUnavailable::Reason::withdrawn) throw;
       // A key another program holds is what the user can act on; a later
       // service that cannot bind keys at all (no portal under X11) says less.
       if (!failure || failure->reason() != HotKeyUnavailable::Reason::held) failure = unavailable;
