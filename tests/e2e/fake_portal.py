@@ -11,7 +11,17 @@ its control object:
     /org/freedesktop/portal/desktop ve.orvanta.FakePortal.Activate string:ours|foreign
   ... ve.orvanta.FakePortal.ActivateWithToken string:ours string:TOKEN
   ... ve.orvanta.FakePortal.ChangeTrigger string:"Super + K"
+  ... ve.orvanta.FakePortal.EndSession
   ... ve.orvanta.FakePortal.Vanish
+
+By default it binds what BindShortcuts asks for at once (or after
+--bind-delay), as a desktop that asks nobody. With --dialog it behaves as
+the newer portals (GNOME 48, Plasma 6): CreateSession ignores the shortcuts
+it is given, and each BindShortcuts opens a dialog in which the user, after
+--bind-delay seconds, either chooses a key (--dialog choose: --trigger, which
+need not be the preferred_trigger asked for) or cancels (--dialog cancel:
+response 1). A dialog goes away unanswered when its request or its session
+is closed first.
 """
 
 import argparse
@@ -54,15 +64,35 @@ class Portal(dbus.service.Object):
         self._loop = loop
         self.session = None
         self.bound = []
+        # Request path -> the GLib source that answers it, while the
+        # answer is still to come.
+        self._pending = {}
 
     def _respond(self, path, code, results, delay):
         def send():
+            self._pending.pop(path, None)
+            self._log("Answered", path, code)
             message = dbus.lowlevel.SignalMessage(path, REQUEST, "Response")
             message.append(dbus.UInt32(code), dbus.Dictionary(results, signature="sv"), signature="ua{sv}")
             self._bus.send_message(message)
             return False
 
-        GLib.timeout_add(int(delay * 1000), send)
+        self._pending[path] = GLib.timeout_add(int(delay * 1000), send)
+
+    def drop_request(self, path):
+        """The request's answer, if still to come, never comes."""
+        source = self._pending.pop(path, None)
+        if source is not None:
+            GLib.source_remove(source)
+            self._log("DialogClosed", path)
+
+    def close_session(self, path):
+        if path != self.session:
+            return
+        self.session = None
+        # Only a dialog can still be open once the session's own answer is out.
+        for request in list(self._pending):
+            self.drop_request(request)
 
     def _signal(self, name, signature, *arguments):
         message = dbus.lowlevel.SignalMessage(PORTAL_PATH, SHORTCUTS, name)
@@ -99,7 +129,7 @@ class Portal(dbus.service.Object):
         results = {"session_handle": self.session}
         # As KDE's portal of Plasma 5.27 does: it binds what the session is
         # created with, and says so.
-        if self._options.create_lists:
+        if self._options.create_lists and not self._options.dialog:
             self.bound = [(str(i), {k: v for k, v in p.items()}) for i, p in offered]
             results["shortcuts"] = self._shortcuts()
         self._respond(request, 0, results, 0)
@@ -113,7 +143,15 @@ class Portal(dbus.service.Object):
             self._log("BindShortcuts", session, shortcut_id, properties.get("preferred_trigger", ""),
                       properties.get("description", ""))
         code = self._options.bind_response
-        if code == 0 and str(session) == self.session:
+        if self._options.dialog:
+            self._log("Dialog", request, self._options.dialog, self._options.bind_delay)
+            if self._options.dialog == "cancel" or str(session) != self.session:
+                self._respond(request, 1 if self._options.dialog == "cancel" else 2, {}, self._options.bind_delay)
+            else:
+                # What the user bound in the dialog, whatever was preferred.
+                self.bound = [(str(i), {k: v for k, v in p.items()}) for i, p in shortcuts]
+                self._respond(request, 0, {"shortcuts": self._shortcuts()}, self._options.bind_delay)
+        elif code == 0 and str(session) == self.session:
             if self._options.bind_lists == "given":
                 self.bound = [(str(i), {k: v for k, v in p.items()}) for i, p in shortcuts]
             self._respond(request, 0, {"shortcuts": self._shortcuts()}, self._options.bind_delay)
@@ -142,19 +180,43 @@ class Portal(dbus.service.Object):
                      self._shortcuts())
 
     @dbus.service.method(CONTROL, in_signature="", out_signature="")
+    def EndSession(self):
+        """The desktop ends the session itself, as when the user revokes it."""
+        session = self.session or FOREIGN_SESSION
+        self._log("SessionClosed", session)
+        self.close_session(session)
+        message = dbus.lowlevel.SignalMessage(session, SESSION, "Closed")
+        message.append(dbus.Dictionary({}, signature="sv"), signature="a{sv}")
+        self._bus.send_message(message)
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="")
     def Vanish(self):
         self._log("Vanish")
         GLib.idle_add(self._loop.quit)
 
 
 class Sessions(dbus.service.FallbackObject):
-    def __init__(self, bus, log):
+    def __init__(self, bus, log, portal):
         super().__init__(bus, PORTAL_PATH + "/session")
         self._log = log
+        self._portal = portal
 
     @dbus.service.method(SESSION, in_signature="", out_signature="", rel_path_keyword="path")
     def Close(self, path=None):
         self._log("Close", PORTAL_PATH + "/session" + path)
+        self._portal.close_session(PORTAL_PATH + "/session" + path)
+
+
+class Requests(dbus.service.FallbackObject):
+    def __init__(self, bus, log, portal):
+        super().__init__(bus, PORTAL_PATH + "/request")
+        self._log = log
+        self._portal = portal
+
+    @dbus.service.method(REQUEST, in_signature="", out_signature="", rel_path_keyword="path")
+    def Close(self, path=None):
+        self._log("CloseRequest", PORTAL_PATH + "/request" + path)
+        self._portal.drop_request(PORTAL_PATH + "/request" + path)
 
 
 def main():
@@ -168,6 +230,9 @@ def main():
                         help="bind the shortcuts CreateSession is given, and list them in its answer")
     parser.add_argument("--bind-lists", choices=["given", "none"], default="given",
                         help="none: answer the bind with 0 but bind nothing, as Plasma 5.27 does")
+    parser.add_argument("--dialog", choices=["choose", "cancel"],
+                        help="as the newer portals: no shortcuts from CreateSession; BindShortcuts asks the user, "
+                             "who chooses --trigger or cancels")
     parser.add_argument("--no-registry", action="store_true")
     options = parser.parse_args()
 
@@ -177,10 +242,11 @@ def main():
     loop = GLib.MainLoop()
     name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
     portal = Portal(bus, options, log, loop)
-    sessions = Sessions(bus, log)
+    sessions = Sessions(bus, log, portal)
+    requests = Requests(bus, log, portal)
     log("ready")
     loop.run()
-    del portal, sessions, name
+    del portal, sessions, requests, name
     return 0
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A Wayland session whose desktop refuses the portal's shortcut, or has no
-# shortcuts portal at all: the panel falls back to the X11 key grab. A
-# portal without the host registry is still used.
+# A Wayland session whose desktop refuses the portal's shortcut, whose user
+# cancels the portal's dialog, or that has no shortcuts portal at all: the
+# panel falls back to the X11 key grab. A portal without the host registry
+# is still used.
 source "$(dirname "$0")/lib.sh"
 enter_sandbox "$@"
 source "$(dirname "$0")/portal_lib.sh"
@@ -26,18 +27,28 @@ expect_x11_hotkey() {
   expect_exit_status 0
 }
 
-# 1: the user cancelled the desktop's dialog; 2: the desktop refused.
-for response in 1 2; do
-  log "the desktop answers the bind with $response: the X11 grab takes over"
-  start_fake_portal --bind-response "$response"
-  start_orvanta
-  wait_until 15 "the bind asked" portal_logged '^BindShortcuts'
-  session=$(awk '/^CreateSession/{print $3; exit}' "$PORTAL_LOG")
-  wait_until 10 "the refused session closed" portal_logged "^Close $session\$"
-  expect_x11_hotkey
-  portal_order Vanish
-  wait_until 10 "the fake portal gone" bash -c '! kill -0 "$1" 2>/dev/null' _ "$PORTAL_PID"
-done
+log "the user cancels the desktop's dialog: while it is open no key is taken, then the X11 grab takes over"
+start_fake_portal --dialog cancel --bind-delay 4
+start_orvanta
+wait_until 15 "the dialog opened" portal_logged '^Dialog'
+session=$(awk '/^CreateSession/{print $3; exit}' "$PORTAL_LOG")
+sleep 1
+portal_logged "^Close $session\$" && fail "the session was closed while the user was still in the dialog"
+"$E2E_GRAB_HOTKEY" >/dev/null || fail "the X11 key was grabbed while the user was still in the dialog"
+wait_until 10 "the cancelled session closed" portal_logged "^Close $session\$"
+expect_x11_hotkey
+portal_order Vanish
+wait_until 10 "the fake portal gone" bash -c '! kill -0 "$1" 2>/dev/null' _ "$PORTAL_PID"
+
+log "the desktop refuses the bind (2): the X11 grab takes over"
+start_fake_portal --bind-response 2
+start_orvanta
+wait_until 15 "the bind asked" portal_logged '^BindShortcuts'
+session=$(awk '/^CreateSession/{print $3; exit}' "$PORTAL_LOG")
+wait_until 10 "the refused session closed" portal_logged "^Close $session\$"
+expect_x11_hotkey
+portal_order Vanish
+wait_until 10 "the fake portal gone" bash -c '! kill -0 "$1" 2>/dev/null' _ "$PORTAL_PID"
 
 log "a session bus without any portal: the X11 grab"
 start_orvanta

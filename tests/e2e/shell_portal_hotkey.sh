@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A Wayland session with the desktop's shortcuts portal: the panel binds its
-# toggle there, answers only its own session's activations, and closes the
-# session when it quits.
+# A Wayland session with the desktop's shortcuts portal, one of the newer
+# kind that asks the user in a dialog: the panel binds its toggle there,
+# names the key the user chose, answers only its own session's activations,
+# follows the user's later changes, and closes the session when it quits.
 source "$(dirname "$0")/lib.sh"
 enter_sandbox "$@"
 source "$(dirname "$0")/instance_lib.sh"
@@ -9,8 +10,9 @@ source "$(dirname "$0")/portal_lib.sh"
 setup_network
 setup_desktop
 start_session_bus
-# The bind is answered late, as after a confirmation dialog.
-start_fake_portal --bind-delay 4 --trigger "Súper + K"
+# The user answers the dialog 4 s after it opens, with another key than the
+# one asked for.
+start_fake_portal --dialog choose --bind-delay 4 --trigger "Súper + K"
 export XDG_SESSION_TYPE=wayland
 
 start_orvanta
@@ -80,6 +82,23 @@ differs bound default || fail "the banner shows Ctrl + Alt + Espacio, not the ke
 differs changed default || fail "the banner did not follow the desktop's change"
 differs bound changed || fail "the banner shows the same key after the desktop changed it"
 differs pending default || fail "the hint named Ctrl + Alt + Espacio before the desktop bound it"
+
+log "the user takes the key away in the desktop's settings: the hint names none, and comes back with a key"
+portal_order ChangeTrigger ""
+sleep 1
+banner_shot unbound
+for named in bound changed default; do
+  differs unbound "$named" || fail "the hint still names a key ($named) after the desktop unbound it"
+done
+portal_order ChangeTrigger "Súper + Mayús + J"
+sleep 1
+banner_shot rebound
+differs rebound unbound || fail "the hint did not come back with the key the desktop bound again"
+portal_order Activate ours
+wait_until 10 "the launcher hidden by the key given back" is_hidden "$LAUNCHER"
+sleep 0.5
+portal_order Activate ours
+wait_until 10 "the launcher shown by the key given back" is_viewable "$LAUNCHER"
 
 log "Salir closes the portal session and ends the run with status 0"
 choose_quit_from_tray

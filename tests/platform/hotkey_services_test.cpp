@@ -110,6 +110,20 @@ TEST(FallbackHotKeyService, AKeyAnotherProgramHoldsOutranksAServiceThatCannotBin
   }
 }
 
+TEST(FallbackHotKeyService, AKeyWithdrawnWhileRegisteringIsOfferedToNoOtherService) {
+  std::vector<std::string> calls;
+  ScriptedService portal("portal", calls, true, HotKeyUnavailable::Reason::withdrawn);
+  ScriptedService x11("x11", calls, false);
+  FallbackHotKeyService service({&portal, &x11});
+  try {
+    finish(service.registerHotKey(toggle));
+    ADD_FAILURE() << "the withdrawn key was taken";
+  } catch (const HotKeyUnavailable& unavailable) {
+    EXPECT_EQ(unavailable.reason(), HotKeyUnavailable::Reason::withdrawn);
+  }
+  EXPECT_EQ(calls, std::vector<std::string>{"portal.register"});
+}
+
 TEST(FallbackHotKeyService, EveryServiceReportsToTheListenerAndIsReleased) {
   std::vector<std::string> calls;
   ScriptedService portal("portal", calls, true);
@@ -212,7 +226,7 @@ TEST(PortalNotation, TriggerNamesTheModifiersThenTheKey) {
   EXPECT_EQ(portalTrigger(toggle), QStringLiteral("CTRL+ALT+space"));
   const HotKey all{usbHidSpace, {KeyModifier::shift, KeyModifier::meta}, HotKeyScope::system, "id", "", ""};
   EXPECT_EQ(portalTrigger(all), QStringLiteral("SHIFT+LOGO+space"));
-  const HotKey unknown{0x00070004, {KeyModifier::control}, HotKeyScope::system, "id", "", ""};
+  const HotKey unknown{0x0007004C, {KeyModifier::control}, HotKeyScope::system, "id", "", ""};
   EXPECT_EQ(portalTrigger(unknown), std::nullopt);
 }
 

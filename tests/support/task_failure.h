@@ -13,6 +13,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace orvanta::testing {
@@ -47,19 +48,30 @@ std::exception_ptr failureOf(QCoro::Task<T> task) {
 
 // Runs `task`, and the event loop until it ends or `timeout` passes, and
 // gives its failure, or null. A task still waiting then is a test failure;
-// it is abandoned.
+// it is abandoned, and finds what it writes into when it ends still there.
+// Whatever the task itself uses must outlive it too.
 template <class T>
 std::exception_ptr failureOfWithin(QCoro::Task<T> task, std::chrono::milliseconds timeout) {
-  std::exception_ptr failure;
-  bool done = false;
+  struct Outcome {
+    std::exception_ptr failure;
+    bool done = false;
+    QEventLoop* loop = nullptr;
+  };
+  auto outcome = std::make_shared<Outcome>();
   QEventLoop loop;
-  auto awaiting = detail::awaitInto(std::move(task), failure, done, [&loop] { loop.quit(); });
-  if (!done) {
+  outcome->loop = &loop;
+  // The callback holds the outcome for as long as the awaiting coroutine
+  // lives, past this call when the task is abandoned.
+  auto awaiting = detail::awaitInto(std::move(task), outcome->failure, outcome->done, [outcome] {
+    if (outcome->loop) outcome->loop->quit();
+  });
+  if (!outcome->done) {
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
     loop.exec();
   }
-  EXPECT_TRUE(done) << "the task did not end within " << timeout.count() << " ms";
-  return failure;
+  outcome->loop = nullptr;
+  EXPECT_TRUE(outcome->done) << "the task did not end within " << timeout.count() << " ms";
+  return outcome->failure;
 }
 
 // Runs `task` as failureOf does and rethrows its failure as its own type,

@@ -47,6 +47,8 @@ QCoro::Task<> FallbackHotKeyService::registerHotKey(const HotKey& hotKey) {
     try {
       co_await service->registerHotKey(hotKey);
     } catch (const HotKeyUnavailable& unavailable) {
+      // The caller gave the key up meanwhile: no later service may take it.
+      if (unavailable.reason() == HotKeyUnavailable::Reason::withdrawn) throw;
       // A key another program holds is what the user can act on; a later
       // service that cannot bind keys at all (no portal under X11) says less.
       if (!failure || failure->reason() != HotKeyUnavailable::Reason::held) failure = unavailable;

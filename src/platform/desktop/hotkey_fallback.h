@@ -47,7 +47,8 @@ class FallbackHotKeyService final : public HotKeyService {
   void setListener(HotKeyListener* listener) override;
   QCoro::Task<> unregisterAll() override;
   // Fails with the first service's HotKeyUnavailable that says another
-  // program holds the key, else with the last one's, when none takes it.
+  // program holds the key, else with the last one's, when none takes it;
+  // at once with a service's that says the key was withdrawn.
   QCoro::Task<> registerHotKey(const HotKey& hotKey) override;
 
  private:

@@ -61,8 +61,10 @@ class HotKeyListener {
 class HotKeyUnavailable : public std::runtime_error {
  public:
   // `held`: the key is free here but another program grabbed it first, which
-  // the user can fix, unlike a platform that cannot bind keys.
-  enum class Reason { cannotBind, held };
+  // the user can fix, unlike a platform that cannot bind keys. `withdrawn`:
+  // unregisterAll came while the key was still being registered (a desktop
+  // may ask the user for a long time), so no other service should take it.
+  enum class Reason { cannotBind, held, withdrawn };
 
   explicit HotKeyUnavailable(const std::string& what, Reason reason = Reason::cannotBind)
       : std::runtime_error(what), _reason(reason) {}

@@ -41,10 +41,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Each call must come back quickly; only the bind may wait on the user.
+// Each call must come back quickly; only the bind may wait on the user,
+// and it waits as long as the user does.
 constexpr int callTimeoutMs = 5000;
 constexpr std::chrono::milliseconds sessionWait = 5s;
-constexpr std::chrono::milliseconds defaultBindWait = 25s;
 
 // A dictionary or list that QtDBus left marshalled inside a variant.
 QVariantMap mapOf(const QVariant& value) {
@@ -110,14 +110,14 @@ class PortalHotKeyService::Bus {
       : connection(QDBusConnection::sessionBus()),
         receiver(
             connection, [&owner](const QVariantList& arguments) { owner._onActivated(arguments); },
-            [&owner](const QVariantList& arguments) { owner._onShortcutsChanged(arguments); }) {}
+            [&owner](const QVariantList& arguments) { owner._onShortcutsChanged(arguments); },
+            [&owner] { owner._onSessionEnded(); }) {}
 
   QDBusConnection connection;
   PortalSignals receiver;
 };
 
-PortalHotKeyService::PortalHotKeyService(QString applicationId)
-    : _applicationId(std::move(applicationId)), _bindWait(defaultBindWait) {
+PortalHotKeyService::PortalHotKeyService(QString applicationId) : _applicationId(std::move(applicationId)) {
   qDBusRegisterMetaType<PortalShortcut>();
   qDBusRegisterMetaType<QList<PortalShortcut>>();
   _bus = std::make_unique<Bus>(*this);
@@ -125,8 +125,14 @@ PortalHotKeyService::PortalHotKeyService(QString applicationId)
 
 PortalHotKeyService::~PortalHotKeyService() {
   if (_session.isEmpty() || !_bus->connection.isConnected()) return;
-  // Nothing awaits a destructor: the close is sent and briefly waited for,
-  // so that it leaves before the connection does.
+  // Nothing awaits a destructor: the closes are sent and briefly waited
+  // for, so that they leave before the connection does. A dialog still
+  // open goes first.
+  if (_pendingBind) {
+    _bus->connection.call(
+        QDBusMessage::createMethodCall(portalService, _pendingBindPath, requestInterface, QStringLiteral("Close")),
+        QDBus::Block, 1000);
+  }
   _bus->connection.call(
       QDBusMessage::createMethodCall(portalService, _session, sessionInterface, QStringLiteral("Close")),
       QDBus::Block, 1000);
@@ -181,13 +187,28 @@ QCoro::Task<std::vector<PortalShortcut>> PortalHotKeyService::_createSession(con
   QString session = pathOf(answer->second.value(QStringLiteral("session_handle")));
   if (session.isEmpty()) session = portalHandlePath(QStringLiteral("session"), _bus->connection.baseService(), sessionToken);
   _session = session;
+  ++_sessionSerial;
+  _bus->receiver.watchSession(_session);
   co_return shortcutsOf(answer->second.value(QStringLiteral("shortcuts")));
 }
 
 QCoro::Task<std::vector<PortalShortcut>> PortalHotKeyService::_bind(const std::vector<Bound>& wanted) {
   const QString token = _nextToken();
-  auto request = std::make_unique<PortalRequest>(_bus->connection, portalHandlePath(QStringLiteral("request"),
-                                                                         _bus->connection.baseService(), token));
+  const QString expectedPath = portalHandlePath(QStringLiteral("request"), _bus->connection.baseService(), token);
+  auto request = std::make_unique<PortalRequest>(_bus->connection, expectedPath);
+  // Pending from the call on, so that a session ending before the portal
+  // replies still gives the bind up; cleared on every way out unless a
+  // later bind took its place.
+  _pendingBind = request.get();
+  _pendingBindPath = expectedPath;
+  struct Unpend {
+    PortalHotKeyService& service;
+    const PortalRequest* request;
+    ~Unpend() {
+      if (service._pendingBind == request) service._pendingBind = nullptr;
+    }
+  } unpend{*this, request.get()};
+
   const QVariantMap options{{QStringLiteral("handle_token"), token}};
   const QDBusMessage message =
       portalCall(shortcutsInterface, QStringLiteral("BindShortcuts"),
@@ -197,9 +218,13 @@ QCoro::Task<std::vector<PortalShortcut>> PortalHotKeyService::_bind(const std::v
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
     throw HotKeyUnavailable("the shortcuts portal failed the bind");
   }
-  request->listen(pathOf(reply.arguments().front()));
-  const auto answer = co_await request->answer(_bindWait);
-  if (!answer) throw HotKeyUnavailable("the shortcuts portal did not answer the bind");
+  // A portal older than the predictable request paths names another one.
+  const QString path = pathOf(reply.arguments().front());
+  request->listen(path);
+  if (_pendingBind == request.get()) _pendingBindPath = path;
+  // A desktop that asks the user has no answer before the user gives one.
+  const auto answer = co_await request->answer();
+  if (!answer) throw HotKeyUnavailable("the shortcuts portal gave up the bind");
   // 1: the user said no; 2: the desktop did.
   if (answer->first != 0) throw HotKeyUnavailable("the desktop refused the shortcut");
   co_return shortcutsOf(answer->second.value(QStringLiteral("shortcuts")));
@@ -207,14 +232,42 @@ QCoro::Task<std::vector<PortalShortcut>> PortalHotKeyService::_bind(const std::v
 
 QCoro::Task<> PortalHotKeyService::_closeSession() {
   if (_session.isEmpty()) co_return;
-  const QString session = std::exchange(_session, QString());
-  _bound.clear();
+  const QString session = _session;
+  const QString pendingBind = _pendingBind ? _pendingBindPath : QString();
+  _endSession();
+  // The dialog a bind opened goes with it, or it would stay on screen for
+  // a request nobody waits for.
+  if (!pendingBind.isEmpty()) {
+    co_await call(_bus->connection, QDBusMessage::createMethodCall(portalService, pendingBind, requestInterface,
+                                                                   QStringLiteral("Close")));
+  }
   const QDBusMessage message =
       QDBusMessage::createMethodCall(portalService, session, sessionInterface, QStringLiteral("Close"));
   co_await call(_bus->connection, message);
 }
 
-QCoro::Task<> PortalHotKeyService::unregisterAll() { co_await _closeSession(); }
+void PortalHotKeyService::_endSession() {
+  _session.clear();
+  ++_sessionSerial;
+  _bound.clear();
+  _bus->receiver.watchSession(QString());
+  // Its waiter resumes from the event loop, once this has returned.
+  if (PortalRequest* pending = std::exchange(_pendingBind, nullptr)) pending->abandon();
+}
+
+void PortalHotKeyService::_onSessionEnded() {
+  if (_session.isEmpty()) return;
+  // The keys stop working with the session: whoever shows them hears so.
+  std::vector<Bound> bound = _bound;
+  _endSession();
+  if (!_listener) return;
+  for (const Bound& each : bound) _listener->onHotKeyTriggerChanged(each.identifier, QString());
+}
+
+QCoro::Task<> PortalHotKeyService::unregisterAll() {
+  ++_withdrawals;
+  co_await _closeSession();
+}
 
 QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
   if (!_bus->connection.isConnected()) throw HotKeyUnavailable("no session bus");
@@ -222,6 +275,7 @@ QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
   const std::optional<QString> trigger = portalTrigger(hotKey);
   if (!trigger) throw HotKeyUnavailable("a key the portal has no name for");
 
+  const int withdrawals = _withdrawals;
   co_await _registerApplication();
 
   QVariantMap properties{{QStringLiteral("preferred_trigger"), *trigger}};
@@ -232,7 +286,15 @@ QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
   wanted.push_back(Bound{portalId, hotKey.identifier, PortalShortcut{portalId, properties}});
 
   std::vector<PortalShortcut> listed;
-  if (_session.isEmpty()) listed = co_await _createSession(wanted);
+  if (_session.isEmpty()) {
+    listed = co_await _createSession(wanted);
+    // Withdrawn while the session was being made: it is ours to close.
+    if (_withdrawals != withdrawals) {
+      co_await _closeSession();
+      throw HotKeyUnavailable("the key was withdrawn before the bind", HotKeyUnavailable::Reason::withdrawn);
+    }
+  }
+  const int session = _sessionSerial;
   // Only a shortcut the answer lists with a trigger is bound: a desktop
   // may take the call, answer 0 and bind nothing. A session that already
   // bound it is not asked again, since on KDE's portal of Plasma 5.27 to
@@ -244,6 +306,13 @@ QCoro::Task<> PortalHotKeyService::registerHotKey(const HotKey& hotKey) {
       listed.clear();
     }
   }
+  // The session ended while the desktop was asking the user (unregisterAll
+  // withdrew the key, or the portal went): whatever came is stale, and the
+  // session open now, if any, belongs to a later registration.
+  if (_withdrawals != withdrawals) {
+    throw HotKeyUnavailable("the key was withdrawn before the bind", HotKeyUnavailable::Reason::withdrawn);
+  }
+  if (_sessionSerial != session) throw HotKeyUnavailable("the shortcuts session ended before the bind");
   if (portalTriggerDescription(listed, portalId)) {
     _bound = std::move(wanted);
     _reportTriggers(listed);

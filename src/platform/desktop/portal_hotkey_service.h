@@ -3,7 +3,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +10,8 @@
 #include "platform/desktop/hotkey_service.h"
 
 namespace orvanta {
+
+class PortalRequest;
 
 // One shortcut as the shortcuts portal lists it: its id and its
 // properties (description, trigger_description, ...).
@@ -41,7 +42,10 @@ std::optional<QString> portalTriggerDescription(const std::vector<PortalShortcut
 // only way a Wayland compositor lets a program see keys while another
 // program has the focus. The desktop may bind another trigger than the one
 // asked for, or let the user refuse; the key counts as bound only once the
-// desktop lists it with a trigger.
+// desktop lists it with a trigger. A desktop that asks the user in a dialog
+// is waited for as long as the dialog stays open: until it answers, the
+// portal leaves the bus or closes the session, or unregisterAll withdraws
+// the request.
 class PortalHotKeyService final : public HotKeyService {
  public:
   // On the session bus; `applicationId` is the name of the desktop entry,
@@ -52,10 +56,6 @@ class PortalHotKeyService final : public HotKeyService {
   void setListener(HotKeyListener* listener) override;
   QCoro::Task<> unregisterAll() override;
   QCoro::Task<> registerHotKey(const HotKey& hotKey) override;
-
-  // How long the portal may take to answer a bind: long enough for a user
-  // to read the desktop's confirmation dialog.
-  void setBindWait(std::chrono::milliseconds wait) { _bindWait = wait; }
 
  private:
   class Bus;
@@ -70,18 +70,29 @@ class PortalHotKeyService final : public HotKeyService {
   QCoro::Task<std::vector<PortalShortcut>> _createSession(const std::vector<Bound>& wanted);
   QCoro::Task<std::vector<PortalShortcut>> _bind(const std::vector<Bound>& wanted);
   QCoro::Task<> _closeSession();
+  // Forgets the session, and gives up a bind still waiting in it.
+  void _endSession();
   void _reportTriggers(const std::vector<PortalShortcut>& shortcuts);
   void _onActivated(const QVariantList& arguments);
   void _onShortcutsChanged(const QVariantList& arguments);
+  void _onSessionEnded();
   QString _nextToken();
 
   // The connection, and the receiver of the portal's signals on it.
   std::unique_ptr<Bus> _bus;
   QString _applicationId;
-  std::chrono::milliseconds _bindWait;
   bool _registered = false;
   // Empty while no session is open.
   QString _session;
+  // Changes whenever a session opens or ends: every session of ours has
+  // the same path, so a registration tells by this whether the session it
+  // started in is still the one open.
+  int _sessionSerial = 0;
+  // Counts unregisterAll's calls, which withdraw a registration under way.
+  int _withdrawals = 0;
+  // The bind waiting for the desktop's answer, if any, and its path.
+  PortalRequest* _pendingBind = nullptr;
+  QString _pendingBindPath;
   std::vector<Bound> _bound;
   int _tokens = 0;
   HotKeyListener* _listener = nullptr;
