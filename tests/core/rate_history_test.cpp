@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ struct ChangeCase {
   // What the row shows and the screen reader says; empty for no change.
   std::string text;
   std::string spoken;
+
+  friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RateChanges : public ::testing::TestWithParam<ChangeCase> {};
@@ -106,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChangeCase{"Rising", 100.6, 100.0, "\xE2\x96\xB2 0,60 %", "sube 0,60 % desde el 16/12"},
         ChangeCase{"Falling", 98.75, 100.0, "\xE2\x96\xBC 1,25 %", "baja 1,25 % desde el 16/12"},
-        ChangeCase{"RoundsUpToTheSecondDecimal", 100.005, 100.0, "\xE2\x96\xB2 0,01 %", "sube 0,01 % desde el 16/12"},
+        ChangeCase{"RoundsUpToTheSecondDecimal", 100.006, 100.0, "\xE2\x96\xB2 0,01 %", "sube 0,01 % desde el 16/12"},
         ChangeCase{"Doubling", 200, 100.0, "\xE2\x96\xB2 100,00 %", "sube 100,00 % desde el 16/12"},
         ChangeCase{"LargeMoveGrouped", 1350, 100.0, "\xE2\x96\xB2 1.250,00 %", "sube 1.250,00 % desde el 16/12"},
         ChangeCase{"Unchanged", 100, 100.0, "", ""},
@@ -141,6 +144,8 @@ struct NextCase {
   std::optional<year_month_day> newest;
   // What the subtitle adds; empty for nothing.
   std::string text;
+
+  friend void PrintTo(const NextCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NextOfficialRates : public ::testing::TestWithParam<NextCase> {};

@@ -89,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"WhenThatDayBeginsLookAgain", caracas(2026y / December / 18, 0h, 1min),
                      with(listedToday(fri), thursday1700, thursday1700), BackfillPlan{false, {{dollar, mon}, {euro, mon}}}},
         ScheduleCase{"FridayEveningLooksForMonday", caracas(2026y / December / 18, 17h, 30min),
-                     with(listedToday(fri), std::nullopt, std::nullopt), BackfillPlan{false, {{dollar, mon}, {euro, mon}}}},
+                     [] {
+                       auto s = listedToday(fri);
+                       s.lastWholeLists = caracas(2026y / December / 18, 9h);
+                       return s;
+                     }(),
+                     BackfillPlan{false, {{dollar, mon}, {euro, mon}}}},
         ScheduleCase{"SundayLooksForMonday", caracas(2026y / December / 20, 12h),
                      [] {
                        auto s = listedToday(fri);

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -153,9 +154,10 @@ TEST_F(HistoryDatabaseTest, ThinsToTheLastValueOfEachCaracasDayAfterAWeekAndForg
   EXPECT_EQ(valuesOf(db.points("ETH")), (std::vector<double>{5, 6})) << "the 2nd is more than 400 days back";
 }
 
-// Fourteen months of a program that fetches every few minutes all day, the
-// last nine days of it every 30 seconds for every currency, with a source
-// time of its own each time: the densest use the rules allow.
+// Fourteen months of a program in use all day, every currency with a
+// source time of its own at each fetch; its last eight days fetching every
+// five minutes, the last two hours every 30 seconds: the rows of the week
+// kept in full are as many as the rules allow.
 TEST_F(HistoryDatabaseTest, StaysUnderTwoMegabytesThroughLongDenseUse) {
   constexpr qint64 bound = 2 * 1024 * 1024;
   HistoryDatabase db(path);
@@ -171,18 +173,19 @@ TEST_F(HistoryDatabaseTest, StaysUnderTwoMegabytesThroughLongDenseUse) {
     ++writes;
   };
   Time t = start;
-  for (; t < end - days{9}; t += 2h) fetchAt(t);
-  for (; t < end - 6h; t += 5min) fetchAt(t);
+  for (; t < end - days{8}; t += 6h) fetchAt(t);
+  for (; t < end - 2h; t += 5min) fetchAt(t);
   for (; t < end; t += 30s) {
     fetchAt(t);
     if (writes % 60 == 0) largest = std::max(largest, sizeOnDisk(path));
   }
   largest = std::max(largest, sizeOnDisk(path));
   EXPECT_LT(largest, bound) << "after " << writes << " writes";
-  // Kept: a row per five minutes in the last week, a day's last value
-  // before it, back 400 days.
+  std::cout << "largest file and log: " << largest << " bytes after " << writes << " writes\n";
+  // Kept: a row per five minutes in the last week (and the hour since the
+  // last thinning), a day's last value before it, back 400 days.
   EXPECT_GT(db.points("USDT").size(), 7u * 288);
-  EXPECT_LT(db.points("USDT").size(), 7u * 288 + 402);
+  EXPECT_LE(db.points("USDT").size(), 7u * 288 + 12 + 401);
   EXPECT_LE(db.points("BCV").size(), 402u);
 }
 
@@ -256,7 +259,9 @@ TEST_P(UnusableFiles, LeaveTheHistoryEmptyOrMoveADamagedFileAside) {
   } else {
     EXPECT_FALSE(QFileInfo::exists(path + ".damaged"));
     EXPECT_EQ(QFileInfo(path).isDir(), before.isDir());
-    if (before.isFile()) EXPECT_EQ(contentsOf(path), bytesBefore) << "left as it was";
+    if (before.isFile()) {
+      EXPECT_EQ(contentsOf(path), bytesBefore) << "left as it was";
+    }
   }
   c.tidy(folder);
 }

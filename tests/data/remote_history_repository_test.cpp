@@ -24,8 +24,6 @@ RecordedRate dated(const char* code, double v, sys_days day) {
   return {code, Rate{v, v, v, Rate::Time{day + 4h}, RateTimeKind::valueDate, answeredAt}};
 }
 
-bool operator==(const RecordedRate& a, const RecordedRate& b) { return a.code == b.code && a.rate == b.rate; }
-void PrintTo(const RecordedRate& r, std::ostream* os) { *os << r.code << " " << r.rate.mid; }
 
 QByteArray entry(const char* fuente, double promedio, const char* fecha) {
   return QByteArray(R"({"fuente":")") + fuente + R"(","compra":null,"venta":null,"promedio":)" +

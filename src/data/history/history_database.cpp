@@ -163,6 +163,10 @@ HistoryDatabase::Fault HistoryDatabase::prepareSchema() {
       step(QStringLiteral("ROLLBACK"));
       return fault;
     }
+  } else if (!step(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion))) {
+    // A write, so that a file that cannot be written (read-only) is found
+    // at open: the rows would be compared with ever older values.
+    return faultOf();
   }
   return Fault::none;
 }

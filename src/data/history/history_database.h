@@ -43,6 +43,8 @@ namespace orvanta {
 struct RecordedRate {
   std::string code;
   Rate rate;
+
+  friend bool operator==(const RecordedRate&, const RecordedRate&) = default;
 };
 
 inline constexpr std::chrono::minutes historySlot{5};
