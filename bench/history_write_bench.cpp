@@ -47,12 +47,12 @@ struct FullHistory {
 
   FullHistory() {
     std::vector<RecordedRate> rows;
-    for (auto t = start - days{400}; t < start - days{7}; t += days{1}) {
-      for (const auto& [code, rate] : fetchAt(t).entries()) rows.push_back({code, rate});
-    }
-    for (auto t = start - days{7}; t < start; t += 5min) {
-      for (const auto& [code, rate] : fetchAt(t).entries()) rows.push_back({code, rate});
-    }
+    const auto add = [&rows](Rate::Time t) {
+      const RateTable rates = fetchAt(t);
+      for (const auto& [code, rate] : rates.entries()) rows.push_back({code, rate});
+    };
+    for (auto t = start - days{400}; t < start - days{7}; t += days{1}) add(t);
+    for (auto t = start - days{7}; t < start; t += 5min) add(t);
     wait(history.record(std::move(rows), start));
   }
 };
@@ -78,7 +78,9 @@ void BM_HistoryRecordPost(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_HistoryRecordPost)->Unit(benchmark::kMicrosecond);
+// A fixed count: the timed part is a few microseconds, and each iteration
+// still waits for the write.
+BENCHMARK(BM_HistoryRecordPost)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_HistoryLookUp(benchmark::State& state) {
   FullHistory full;
