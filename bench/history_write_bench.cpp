@@ -41,20 +41,23 @@ T wait(QFuture<T> future) {
   return future.result();
 }
 
+// Fills `history` as full as the rules let it get.
+void fill(orvanta::RatesHistory& history) {
+  std::vector<RecordedRate> rows;
+  const auto add = [&rows](Rate::Time t) {
+    const RateTable rates = fetchAt(t);
+    for (const auto& [code, rate] : rates.entries()) rows.push_back({code, rate});
+  };
+  for (auto t = start - days{400}; t < start - days{7}; t += days{1}) add(t);
+  for (auto t = start - days{7}; t < start; t += 5min) add(t);
+  wait(history.record(std::move(rows), start));
+}
+
 struct FullHistory {
   QTemporaryDir dir;
   orvanta::RatesHistory history{dir.filePath("orvanta/history.sqlite")};
 
-  FullHistory() {
-    std::vector<RecordedRate> rows;
-    const auto add = [&rows](Rate::Time t) {
-      const RateTable rates = fetchAt(t);
-      for (const auto& [code, rate] : rates.entries()) rows.push_back({code, rate});
-    };
-    for (auto t = start - days{400}; t < start - days{7}; t += days{1}) add(t);
-    for (auto t = start - days{7}; t < start; t += 5min) add(t);
-    wait(history.record(std::move(rows), start));
-  }
+  FullHistory() { fill(history); }
 };
 
 void BM_HistoryRecordPerFetch(benchmark::State& state) {
@@ -88,6 +91,24 @@ void BM_HistoryLookUp(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(wait(full.history.lookUp(rates, start)));
 }
 BENCHMARK(BM_HistoryLookUp)->Unit(benchmark::kMicrosecond);
+
+// What folding the file of the last known rates into the history would
+// cost the first frame: a new RatesHistory over the full file (its thread,
+// the driver, the open's quick_check), then the first look-up answered.
+void BM_HistoryOpenAndFirstLookUp(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("orvanta/history.sqlite");
+  {
+    orvanta::RatesHistory history(path);
+    fill(history);
+  }
+  const RateTable rates = fetchAt(start);
+  for (auto _ : state) {
+    orvanta::RatesHistory history(path);
+    benchmark::DoNotOptimize(wait(history.lookUp(rates, start)));
+  }
+}
+BENCHMARK(BM_HistoryOpenAndFirstLookUp)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

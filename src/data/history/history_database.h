@@ -9,8 +9,9 @@
 // What it keeps: one row per currency and rate time, the rate's time read
 // to the slot of historySlot it falls in (a source read every 30 seconds
 // gives one row per slot, its last), for historyKeepAll; older than that,
-// the last row of each day in Caracas, for historyKeepDays. With six
-// currencies that bounds the file to well under 2 MB, however dense the use.
+// the last row of each day in Caracas, for historyKeepDays. With the five
+// rated currencies that bounds the file to well under 2 MB, however dense
+// the use.
 //
 // A file it cannot use leaves the history empty: every query answers
 // nothing and every write changes nothing, and nothing throws. It tries
