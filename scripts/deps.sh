@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh build|test|bench|package ...
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev
   fonts-inter fonts-roboto python3-fonttools libglib2.0-dev)
 test_pkgs=(xvfb xauth openbox xdotool xclip trayer imagemagick openssl x11-utils x11-xserver-utils util-linux iproute2 faketime
@@ -21,7 +21,7 @@ package_pkgs=(dpkg-dev file)
 # configure with the tests on asks for it), the baselines, the desktop
 # sandbox of bench/summon.sh and bench/growth.sh, and the profilers the
 # findings name.
-bench_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
+bench_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
   libxcb1-dev libxcb-keysyms1-dev libharfbuzz-dev libglib2.0-dev fonts-inter fonts-roboto python3-fonttools libgtest-dev libgmock-dev
   libbenchmark-dev libmuparser-dev libqalculate-dev libicu-dev hyperfine libxcb-xtest0-dev
   xvfb xauth openbox xdotool trayer openssl x11-utils util-linux iproute2

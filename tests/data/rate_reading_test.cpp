@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <clocale>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data/repositories/time_reading.h"
 #include "rate_table_printer.h"
 
 namespace orvanta {
@@ -405,6 +407,122 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"IsoText", R"("2026-12-15T16:04:01Z")", std::nullopt},
                       TimeCase{"Bool", "true", std::nullopt}, TimeCase{"Array", "[1797350641]", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- the history routes -------------------------------------------------------
+
+// A value date as the history routes give it: midnight in Caracas.
+Rate dated(double v, sys_days day) { return {v, v, v, Time{day + 4h}, RateTimeKind::valueDate, t0}; }
+
+struct HistoryCase {
+  const char* name;
+  std::string body;
+  std::vector<Rate> rates;
+
+  friend void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RateHistoryReading : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(RateHistoryReading, GivesOneValueDatedRatePerEntry) {
+  const auto& c = GetParam();
+  EXPECT_EQ(readRateHistory(c.body, "oficial", t0), c.rates);
+}
+
+const sys_days jan3{2023y / January / 3};
+const sys_days dec18{2026y / December / 18};
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, RateHistoryReading,
+    ::testing::Values(
+        HistoryCase{"List",
+                    R"([{"fuente":"oficial","compra":null,"venta":null,"promedio":17.49,"fecha":"2023-01-03"},)"
+                    R"({"fuente":"oficial","compra":780,"venta":790,"promedio":784.66,"fecha":"2026-12-18"}])",
+                    {dated(17.49, jan3), dated(784.66, dec18)}},
+        HistoryCase{"OneDayAsAnObject", R"({"fuente":"oficial","promedio":"784.66","fecha":"2026-12-18"})",
+                    {dated(784.66, dec18)}},
+        HistoryCase{"EmptyList", "[]", {}},
+        HistoryCase{"OtherFuenteLeftOut",
+                    R"([{"fuente":"paralelo","promedio":800,"fecha":"2026-12-18"},)"
+                    R"({"fuente":"oficial","promedio":784.66,"fecha":"2026-12-18"}])",
+                    {dated(784.66, dec18)}},
+        HistoryCase{"EntriesWithoutARateLeftOut",
+                    R"([{"fuente":"oficial","promedio":0,"fecha":"2026-12-17"},)"
+                    R"({"fuente":"oficial","promedio":-1,"fecha":"2026-12-17"},)"
+                    R"({"fuente":"oficial","promedio":null,"fecha":"2026-12-17"},)"
+                    R"({"fuente":"oficial","promedio":"NaN","fecha":"2026-12-17"},)"
+                    R"({"fuente":"oficial","promedio":"Infinity","fecha":"2026-12-17"},)"
+                    R"({"fuente":"oficial","promedio":1e400,"fecha":"2026-12-17"},)"
+                    R"({"fuente":"oficial","fecha":"2026-12-17"},)"
+                    R"({"fuente":"oficial","promedio":784.66,"fecha":"2026-12-18"}])",
+                    {dated(784.66, dec18)}},
+        HistoryCase{"EntriesWithoutADayLeftOut",
+                    R"([{"fuente":"oficial","promedio":1,"fecha":"2026-12-18T00:00:00-04:00"},)"
+                    R"({"fuente":"oficial","promedio":2,"fecha":"18/12/2026"},)"
+                    R"({"fuente":"oficial","promedio":3,"fecha":"2026-02-30"},)"
+                    R"({"fuente":"oficial","promedio":4,"fecha":20261218},)"
+                    R"({"fuente":"oficial","promedio":5},)"
+                    R"({"fuente":"oficial","promedio":784.66,"fecha":"2026-12-18"}])",
+                    {dated(784.66, dec18)}},
+        HistoryCase{"OtherEntriesSkipped", R"([1,"x",null,[],{"fuente":"oficial","promedio":784.66,"fecha":"2026-12-18"}])",
+                    {dated(784.66, dec18)}},
+        HistoryCase{"NotJson", R"([{"fuente":"oficial","promedio":784.66,"fecha":"2026-12-18"})", {}},
+        HistoryCase{"AnotherShape", R"({"data":[{"fuente":"oficial","promedio":784.66,"fecha":"2026-12-18"}]})", {}},
+        HistoryCase{"FuenteOfAnotherType", R"([{"fuente":1,"promedio":784.66,"fecha":"2026-12-18"}])", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RateHistoryReading, ReadsTheFuenteItIsGiven) {
+  EXPECT_EQ(readRateHistory(R"([{"fuente":"paralelo","promedio":800,"fecha":"2026-12-18"}])", "paralelo", t0),
+            std::vector<Rate>{dated(800, dec18)});
+}
+
+// A whole list since 2023 (~1000 business days) is read in full; it is far
+// under the client's body limit.
+TEST(RateHistoryReading, AWholeListSince2023) {
+  std::string body = "[";
+  sys_days day = jan3;
+  int count = 0;
+  for (; day < dec18; day += days{1}) {
+    const weekday wd{day};
+    if (wd == Saturday || wd == Sunday) continue;
+    if (count++) body += ",";
+    body += R"({"fuente":"oficial","compra":null,"venta":null,"promedio":)" + std::to_string(17 + count) +
+            R"(.5,"fecha":")";
+    const year_month_day ymd{day};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
+    body += std::string(text) + "\"}";
+  }
+  body += "]";
+  const auto rates = readRateHistory(body, "oficial", t0);
+  ASSERT_EQ(rates.size(), std::size_t(count));
+  EXPECT_EQ(rates.front(), dated(18.5, jan3));
+  EXPECT_LT(body.size(), std::size_t(200 * 1024));
+}
+
+struct DateCase {
+  const char* text;
+  std::optional<sys_days> day;
+};
+
+TEST(IsoDates, ReadYearMonthDayAndNothingElse) {
+  for (const DateCase& c : std::vector<DateCase>{{"2026-12-18", dec18},
+                                                 {"2023-01-03", jan3},
+                                                 {"2028-02-29", sys_days{2028y / February / 29}},
+                                                 {"2026-02-29", std::nullopt},
+                                                 {"2026-13-01", std::nullopt},
+                                                 {"2026-12-00", std::nullopt},
+                                                 {"2026-12-1", std::nullopt},
+                                                 {"26-12-18", std::nullopt},
+                                                 {" 2026-12-18", std::nullopt},
+                                                 {"2026-12-18 ", std::nullopt},
+                                                 {"2026-12-18T00:00:00Z", std::nullopt},
+                                                 {"1969-12-31", std::nullopt},
+                                                 {"2200-01-01", std::nullopt},
+                                                 {"", std::nullopt}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(readIsoDate(c.text), c.day);
+  }
+}
 
 }  // namespace
 }  // namespace orvanta

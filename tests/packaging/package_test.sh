@@ -54,7 +54,7 @@ dpkg-deb -I "$deb"
 [[ $(dpkg-deb -f "$deb" Package) == orvanta ]] || fail "package name"
 [[ $(dpkg-deb -f "$deb" Version) == "$PROJECT_VERSION" ]] || fail "version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in 'libc6 (' 'libqt6widgets6 (' 'libqt6network6 (' 'libxcb1' 'fonts-inter'; do
+for needed in 'libc6 (' 'libqt6widgets6 (' 'libqt6network6 (' 'libxcb1' 'fonts-inter' 'libqt6sql6-sqlite'; do
   [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 [[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) == "/etc/xdg/autostart/$app.desktop" ]] ||

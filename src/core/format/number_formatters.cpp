@@ -37,6 +37,36 @@ char* writeGrouped(char* end, std::uint64_t i) {
   return end;
 }
 
+// A finite magnitude below 2^64 with `decimals` (2 or 4) after the comma.
+// The decimals are decided on the exact binary value: m - floor(m) is exact,
+// and only the scaling by 10^d rounds.
+std::string writeFixed(double magnitude, bool negative, int decimals) {
+  const std::uint64_t unit = decimals == 4 ? 10000 : 100;
+  const double whole = std::floor(magnitude);
+  const double scaled = (magnitude - whole) * static_cast<double>(unit);
+  auto fraction = static_cast<std::uint64_t>(scaled);
+  if (scaled - static_cast<double>(fraction) >= 0.5) ++fraction;  // halves away from zero
+  auto integer = static_cast<std::uint64_t>(whole);
+  if (fraction == unit) {
+    // Only possible when there was a fraction, hence below 2^52: no overflow.
+    ++integer;
+    fraction = 0;
+  }
+
+  // Sign, up to 20 digits with 6 separators, comma and 4 decimals.
+  char text[32];
+  char* const end = text + sizeof text;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  *--p = ',';
+  p = writeGrouped(p, integer);
+  if (negative) *--p = '-';
+  return std::string(p, static_cast<std::size_t>(end - p));
+}
+
 }  // namespace
 
 // Magnitudes of 2^64 and more (every such double is an integer) are written
@@ -64,34 +94,15 @@ std::string NumberFormatters::nf(double value) {
     return std::string(text, static_cast<std::size_t>(o - text));
   }
 
-  // The decimals are decided on the exact binary value: m - floor(m) is exact,
-  // and only the scaling by 10^d rounds.
-  const bool small = magnitude < 1.0;
-  const int decimals = small ? 4 : 2;
-  const std::uint64_t unit = small ? 10000 : 100;
-  const double whole = std::floor(magnitude);
-  const double scaled = (magnitude - whole) * static_cast<double>(unit);
-  auto fraction = static_cast<std::uint64_t>(scaled);
-  if (scaled - static_cast<double>(fraction) >= 0.5) ++fraction;  // halves away from zero
-  auto integer = static_cast<std::uint64_t>(whole);
-  if (fraction == unit) {
-    // Only possible when there was a fraction, hence below 2^52: no overflow.
-    ++integer;
-    fraction = 0;
-  }
+  return writeFixed(magnitude, negative, magnitude < 1.0 ? 4 : 2);
+}
 
-  // Sign, up to 20 digits with 6 separators, comma and 4 decimals.
-  char text[32];
-  char* const end = text + sizeof text;
-  char* p = end;
-  for (int i = 0; i < decimals; ++i) {
-    *--p = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
-  }
-  *--p = ',';
-  p = writeGrouped(p, integer);
-  if (negative) *--p = '-';
-  return std::string(p, static_cast<std::size_t>(end - p));
+std::string NumberFormatters::percent(double value) {
+  if (!std::isfinite(value)) return kEmDash;
+  const double magnitude = std::fabs(value);
+  // From 2^64 on, a double has no fraction: nf's whole-number form.
+  if (magnitude >= 0x1p64) return nf(value);
+  return writeFixed(magnitude, std::signbit(value), 2);
 }
 
 }  // namespace orvanta

@@ -12,6 +12,10 @@ class NumberFormatters {
   NumberFormatters() = delete;
 
   static std::string nf(double value);
+  // A share in per cent as the rates' changes show it: always two decimals
+  // ("0,60", "1.250,00"), grouped and signed as nf; "—" for NaN and
+  // infinities.
+  static std::string percent(double value);
 };
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #include "data/repositories/rate_reading.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -71,6 +72,25 @@ Rate timed(double ask, double bid, double mid, std::optional<Rate::Time> sourceT
 
 Rate flatRate(double value, std::optional<Rate::Time> sourceTime, RateTimeKind kind, Rate::Time receivedAt) {
   return timed(value, value, value, sourceTime, kind, receivedAt);
+}
+
+// Venezuela keeps UTC-4 all year: a day there begins at 04:00 UTC.
+constexpr std::chrono::hours caracasMidnightInUtc{4};
+
+// The rate of one history entry, when it has one.
+std::optional<Rate> historyEntry(const json& entry, std::string_view fuente, Rate::Time receivedAt) {
+  if (!entry.is_object()) return std::nullopt;
+  const json* source = member(entry, "fuente");
+  if (!source || !source->is_string() || source->get_ref<const std::string&>() != fuente) return std::nullopt;
+  const json* fecha = member(entry, "fecha");
+  if (!fecha || !fecha->is_string()) return std::nullopt;
+  const auto day = readIsoDate(fecha->get_ref<const std::string&>());
+  const auto promedio = numberAt(member(entry, "promedio"));
+  // An infinite figure is no rate, whatever Rate::isKnown says of it.
+  if (!day || !promedio || !std::isfinite(*promedio)) return std::nullopt;
+  const Rate rate = flatRate(*promedio, Rate::Time{*day + caracasMidnightInUtc}, RateTimeKind::valueDate, receivedAt);
+  if (!rate.isKnown()) return std::nullopt;
+  return rate;
 }
 
 }  // namespace
@@ -148,6 +168,22 @@ RateTable readP2pRate(std::string_view body, std::string_view code, Rate::Time r
   }
   const Rate rate = timed(ask, bid, mid, unixTimeAt(member(*price, "time")), RateTimeKind::sourceUpdate, receivedAt);
   if (rate.isKnown()) rates.set(code, rate);
+  return rates;
+}
+
+std::vector<Rate> readRateHistory(std::string_view body, std::string_view fuente, Rate::Time receivedAt) {
+  std::vector<Rate> rates;
+  const auto document = readJson(body);
+  if (!document) return rates;
+  if (document->is_object()) {
+    if (auto rate = historyEntry(*document, fuente, receivedAt)) rates.push_back(*rate);
+    return rates;
+  }
+  if (!document->is_array()) return rates;
+  rates.reserve(document->size());
+  for (const json& entry : *document) {
+    if (auto rate = historyEntry(entry, fuente, receivedAt)) rates.push_back(*rate);
+  }
   return rates;
 }
 

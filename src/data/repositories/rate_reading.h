@@ -13,6 +13,7 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "domain/entities/rates_snapshot.h"
 #include "domain/failures.h"
@@ -51,5 +52,17 @@ RateTable readParaleloRate(std::string_view body, Rate::Time receivedAt);
 // rate when neither side is. Its time is "time", Unix seconds as a number
 // or a string holding one (RateTimeKind::sourceUpdate).
 RateTable readP2pRate(std::string_view body, std::string_view code, Rate::Time receivedAt);
+
+// A history route of the official/parallel rate service
+// ("/v1/historicos/dolares/oficial", ".../euros/oficial",
+// ".../dolares/paralelo", or one day of an official one,
+// ".../oficial/YYYY/MM/DD"): a JSON array of entries, or a single entry,
+// each {"fuente", "compra", "venta", "promedio", "fecha"}. One rate per
+// entry whose "fuente" is `fuente` and whose "promedio" is a known rate,
+// in the order of the body: its time is the day "fecha" names
+// ("YYYY-MM-DD", readIsoDate) at midnight in Caracas, a value date
+// (RateTimeKind::valueDate); an entry whose "fecha" does not read is left
+// out, as there is no day to keep it under. Never throws.
+std::vector<Rate> readRateHistory(std::string_view body, std::string_view fuente, Rate::Time receivedAt);
 
 }  // namespace orvanta

@@ -93,6 +93,19 @@ std::optional<system_clock::time_point> readIsoTime(std::string_view s) {
   return system_clock::time_point(instant) + duration_cast<system_clock::duration>(fraction);
 }
 
+std::optional<sys_days> readIsoDate(std::string_view s) {
+  std::size_t at = 0;
+  const auto y = digitsAt(s, at, 4);
+  if (!y || !take(s, at, '-')) return std::nullopt;
+  const auto mo = digitsAt(s, at, 2);
+  if (!mo || !take(s, at, '-')) return std::nullopt;
+  const auto d = digitsAt(s, at, 2);
+  if (!d || at != s.size()) return std::nullopt;
+  const year_month_day date{year{*y}, month{unsigned(*mo)}, day{unsigned(*d)}};
+  if (!date.ok() || !readable(sys_days{date})) return std::nullopt;
+  return sys_days{date};
+}
+
 std::string writeIsoTime(system_clock::time_point time) {
   const auto day = floor<days>(time);
   const year_month_day date{day};

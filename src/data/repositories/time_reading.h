@@ -27,6 +27,12 @@ inline constexpr std::chrono::sys_seconds endOfReadableTimes{std::chrono::sys_da
 // instant outside the readable range.
 std::optional<std::chrono::system_clock::time_point> readIsoTime(std::string_view text);
 
+// A calendar date as "YYYY-MM-DD" ("2026-12-21"), nothing around it: the
+// day, whose place in time the caller knows (a value date is midnight in
+// Caracas). Nothing for anything else, a field out of its range, or a day
+// outside the readable range.
+std::optional<std::chrono::sys_days> readIsoDate(std::string_view text);
+
 // The instant in UTC, "Z", with as many fraction digits as it needs (none
 // for a whole second): readIsoTime gives back exactly the same instant.
 std::string writeIsoTime(std::chrono::system_clock::time_point time);
