@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <functional>
 #include <ostream>
 #include <optional>
 #include <set>
@@ -255,6 +256,8 @@ class FakeHotKeyService final : public HotKeyService {
   std::vector<HotKey> registered;
   // Set: every registration fails, for this reason.
   std::optional<HotKeyUnavailable::Reason> refusal;
+  // Set: the registrations of the keys it gives a reason for fail so.
+  std::function<std::optional<HotKeyUnavailable::Reason>(const HotKey&)> refuses;
   // The desktop's words for the key it binds, told while registering.
   QString boundTrigger;
   // Closed: registration waits for the desktop's answer, as behind a
@@ -278,6 +281,9 @@ class FakeHotKeyService final : public HotKeyService {
     _journal.record("hotKey.register");
     co_await answerGate.wait();
     if (refusal) throw HotKeyUnavailable("refused", *refusal);
+    if (refuses) {
+      if (const auto reason = refuses(hotKey)) throw HotKeyUnavailable("refused", *reason);
+    }
     if (!boundTrigger.isEmpty()) changeTrigger(hotKey.identifier, boundTrigger);
     registered.push_back(hotKey);
     co_return;
