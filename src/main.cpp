@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/app_id.h"
+#include "app/hotkey_choice.h"
 #include "app/orvanta_app.h"
 #include "app/prefs.h"
 #include "app/start_up.h"
@@ -119,20 +120,10 @@ class Application {
 };
 
 QCoro::Task<> Application::start() {
-  // A named local: g++ 12 destroys temporaries inside a co_await
-  // expression twice.
-  const DesktopServices services{_window, _screen, _tray, _hotKey, QApplication::applicationDirPath(), _startHidden};
-  // The controller exists once this returns, before its first wait.
-  QCoro::Task<> shellUp = WindowController::initialize(services);
-  _controller = &WindowController::instance();
-  QTimer::singleShot(kDeferredStartUpAtLatest, &_window, [this] { _controller->bringUpDeferred(); });
-  _instance.onHandover([this](const Handover& handover) { _controller->onLaunchRequest(handover.activationToken); });
-  // The hotkey's registration goes on past this, however long the desktop
-  // takes to answer; from here to the mount nothing waits for the event
-  // loop, so the window shown by the set-up never reaches the screen
-  // without the panel.
-  co_await shellUp;
-
+  // Opened first, for the key the user chose to summon the panel, which
+  // the hotkey's registration below asks for. The store reads one small
+  // file at once, without waiting on the event loop (a few tens of
+  // microseconds), and the panel's mount needs it anyway.
   std::shared_ptr<PreferenceStore> store;
   try {
     store = co_await PreferenceStore::open();
@@ -141,6 +132,25 @@ QCoro::Task<> Application::start() {
   // A store that cannot be had still leaves a working calculator, one that
   // forgets its choices at exit.
   if (!store) store = std::make_shared<MemoryPreferenceStore>();
+
+  // A named local: g++ 12 destroys temporaries inside a co_await
+  // expression twice.
+  DesktopServices services{_window, _screen, _tray, _hotKey, QApplication::applicationDirPath(), _startHidden};
+  services.summoningKeys = chosenHotKey(*store).value_or(defaultKeyCombination());
+  // The controller exists once this returns, before its first wait.
+  QCoro::Task<> shellUp = WindowController::initialize(services);
+  _controller = &WindowController::instance();
+  _controller->rememberHotKeysIn(store);
+  QTimer::singleShot(kDeferredStartUpAtLatest, &_window, [this] { _controller->bringUpDeferred(); });
+  _instance.onHandover([this](const Handover& handover) {
+    if (handover.hotKey) return _controller->onHotKeyRequest(*handover.hotKey, handover.activationToken);
+    _controller->onLaunchRequest(handover.activationToken);
+  });
+  // The hotkey's registration goes on past this, however long the desktop
+  // takes to answer; from here to the mount nothing waits for the event
+  // loop, so the window shown by the set-up never reaches the screen
+  // without the panel.
+  co_await shellUp;
 
   _container = std::make_unique<ProviderContainer>(
       _scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store)});
@@ -159,12 +169,13 @@ QCoro::Task<> Application::start() {
   _controller->watchHotKeyBinding([panel = QPointer<LauncherPanel>(&panel)](const HotKeyBinding& binding) {
     if (!panel) return;
     using Hint = LauncherPanelState::HotkeyHint;
+    const QString keys = binding.trigger.isEmpty() ? keyCapText(binding.keys) : binding.trigger;
     switch (binding.state) {
       case HotKeyBinding::State::bound:
-        panel->state().setHotkeyHint(Hint::keys, binding.trigger);
+        panel->state().setHotkeyHint(Hint::keys, keys);
         break;
       case HotKeyBinding::State::held:
-        panel->state().setHotkeyHint(Hint::held);
+        panel->state().setHotkeyHint(Hint::held, keyCapText(binding.keys));
         break;
       case HotKeyBinding::State::pending:
       case HotKeyBinding::State::unbound:
@@ -172,6 +183,36 @@ QCoro::Task<> Application::start() {
         break;
     }
   });
+  // Choosing a new key: the controller registers it, the panel asks for
+  // it and shows how it went.
+  panel.state().onKeyChoice([this](const KeyCombination& keys) { _controller->chooseHotKey(keys); },
+                            [this] { _controller->cancelHotKeyChoice(); });
+  _controller->watchHotKeyChoice([panel = QPointer<LauncherPanel>(&panel)](const HotKeyChoice& choice) {
+    if (!panel) return;
+    using Shown = LauncherPanelState::KeyChoice;
+    Shown shown = Shown::off;
+    switch (choice.state) {
+      case HotKeyChoice::State::off: shown = Shown::off; break;
+      case HotKeyChoice::State::listening: shown = Shown::listening; break;
+      case HotKeyChoice::State::trying: shown = Shown::trying; break;
+      case HotKeyChoice::State::held: shown = Shown::held; break;
+      case HotKeyChoice::State::refused: shown = Shown::refused; break;
+      case HotKeyChoice::State::changed: shown = Shown::changed; break;
+    }
+    panel->state().showKeyChoice(shown, choice.keys);
+  });
+}
+
+// `orvanta --hotkey KEYS` when no program runs: the keys are kept for the
+// next start, and nothing else of the program is made. Status 0 once they
+// are on disk.
+int rememberHotKeyForNextStart(const KeyCombination& keys) {
+  const std::shared_ptr<FilePreferenceStore> store = FilePreferenceStore::load(FilePreferenceStore::defaultPath());
+  QFuture<bool> written = rememberHotKey(*store, keys);
+  store->waitForPersisted();
+  if (written.result()) return 0;
+  std::fputs(("orvanta: could not keep the hotkey in " + store->path().toStdString() + "\n").c_str(), stderr);
+  return 1;
 }
 
 }  // namespace
@@ -185,9 +226,17 @@ int main(int argc, char* argv[]) {
   }
   // The program writes nothing anywhere, Qt's own diagnostics included.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  // `--hotkey KEYS`: the command's answer to a text that names no key is
+  // its one line and status 2, before anything else is made.
+  const std::optional<orvanta::HotKeyArgument> hotKeyArgument = orvanta::hotKeyArgument(argc, argv);
+  if (hotKeyArgument && !hotKeyArgument->keys) {
+    std::fputs(hotKeyArgument->problem.c_str(), stderr);
+    return 2;
+  }
   // Read before Qt connects to the display, which takes DESKTOP_STARTUP_ID
   // out of the environment.
-  const orvanta::Handover request{orvanta::launcherActivationToken()};
+  const orvanta::Handover request{orvanta::launcherActivationToken(),
+                                  hotKeyArgument ? hotKeyArgument->keys : std::nullopt};
   const bool qtCompletesStartup = !qEnvironmentVariableIsEmpty("DESKTOP_STARTUP_ID");
   QApplication application(argc, argv);
   // The application id: Qt makes it the class of every window's WM_CLASS,
@@ -205,8 +254,15 @@ int main(int argc, char* argv[]) {
   // request on and ends, before any window, tray icon, preference file or
   // connection of its own exists.
   orvanta::SingleInstance instance(orvanta::defaultInstanceAddress());
-  const auto outcome = instance.claim(startHidden ? std::nullopt : std::optional<orvanta::Handover>(request));
+  const auto outcome = instance.claim(startHidden && !request.hotKey ? std::nullopt
+                                                                      : std::optional<orvanta::Handover>(request));
   if (outcome == orvanta::SingleInstance::Outcome::handedOver) return 0;
+  if (request.hotKey) {
+    // Nobody to hand the keys to: they wait in the preferences. A start
+    // meanwhile waits for the lock rather than handing over to this.
+    instance.stopListening();
+    return orvanta::rememberHotKeyForNextStart(*request.hotKey);
+  }
 
   // Hiding the launcher closes no window, and the tray menu is a window of
   // its own: the run ends only when the launcher window is destroyed.
