@@ -203,10 +203,16 @@ QCoro::Task<> Application::start() {
   });
 }
 
-// `orvanta --hotkey KEYS` when no program runs: the keys are kept for the
-// next start, and nothing else of the program is made. Status 0 once they
-// are on disk.
-int rememberHotKeyForNextStart(const KeyCombination& keys) {
+// `orvanta --hotkey KEYS`: the keys go to the running program, which tries
+// them as if pressed in its panel, or, when none runs, into the
+// preferences for the next start. Runs before any QApplication exists, so
+// that the command makes no connection to the display and no window. The
+// status is 0 once the keys are handed over or on disk.
+int runHotKeyCommand(const KeyCombination& keys, const QByteArray& activationToken) {
+  SingleInstance instance(defaultInstanceAddress());
+  if (instance.claim(Handover{activationToken, keys}) == SingleInstance::Outcome::handedOver) return 0;
+  // A start meanwhile waits for the lock rather than handing over to this.
+  instance.stopListening();
   const std::shared_ptr<FilePreferenceStore> store = FilePreferenceStore::load(FilePreferenceStore::defaultPath());
   QFuture<bool> written = rememberHotKey(*store, keys);
   store->waitForPersisted();
@@ -226,17 +232,18 @@ int main(int argc, char* argv[]) {
   }
   // The program writes nothing anywhere, Qt's own diagnostics included.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  // `--hotkey KEYS`: the command's answer to a text that names no key is
-  // its one line and status 2, before anything else is made.
-  const std::optional<orvanta::HotKeyArgument> hotKeyArgument = orvanta::hotKeyArgument(argc, argv);
-  if (hotKeyArgument && !hotKeyArgument->keys) {
-    std::fputs(hotKeyArgument->problem.c_str(), stderr);
-    return 2;
+  // `--hotkey KEYS` does its one thing and ends; a text that names no key
+  // is answered with one line and status 2.
+  if (const auto hotKeyArgument = orvanta::hotKeyArgument(argc, argv)) {
+    if (!hotKeyArgument->keys) {
+      std::fputs(hotKeyArgument->problem.c_str(), stderr);
+      return 2;
+    }
+    return orvanta::runHotKeyCommand(*hotKeyArgument->keys, orvanta::launcherActivationToken());
   }
   // Read before Qt connects to the display, which takes DESKTOP_STARTUP_ID
   // out of the environment.
-  const orvanta::Handover request{orvanta::launcherActivationToken(),
-                                  hotKeyArgument ? hotKeyArgument->keys : std::nullopt};
+  const orvanta::Handover request{orvanta::launcherActivationToken()};
   const bool qtCompletesStartup = !qEnvironmentVariableIsEmpty("DESKTOP_STARTUP_ID");
   QApplication application(argc, argv);
   // The application id: Qt makes it the class of every window's WM_CLASS,
@@ -254,15 +261,8 @@ int main(int argc, char* argv[]) {
   // request on and ends, before any window, tray icon, preference file or
   // connection of its own exists.
   orvanta::SingleInstance instance(orvanta::defaultInstanceAddress());
-  const auto outcome = instance.claim(startHidden && !request.hotKey ? std::nullopt
-                                                                      : std::optional<orvanta::Handover>(request));
+  const auto outcome = instance.claim(startHidden ? std::nullopt : std::optional<orvanta::Handover>(request));
   if (outcome == orvanta::SingleInstance::Outcome::handedOver) return 0;
-  if (request.hotKey) {
-    // Nobody to hand the keys to: they wait in the preferences. A start
-    // meanwhile waits for the lock rather than handing over to this.
-    instance.stopListening();
-    return orvanta::rememberHotKeyForNextStart(*request.hotKey);
-  }
 
   // Hiding the launcher closes no window, and the tray menu is a window of
   // its own: the run ends only when the launcher window is destroyed.
