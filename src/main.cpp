@@ -1,6 +1,6 @@
 // Orvanta's entry and its one composition root: the Application below
 // builds every piece of the run and hands each to the next; start-up
-// brings up the desktop shell, opens the preference store and mounts the
+// opens the preference store, brings up the desktop shell and mounts the
 // panel, each step awaited before the next (the hotkey's registration
 // excepted, which ends in the background), and a failure there ends the
 // run.
@@ -81,9 +81,10 @@ class Application {
   QWidget* window() { return _window.widget(); }
   X11WindowService& windowService() { return _window; }
 
-  // Brings the window and the tray icon up and starts the hotkey's
-  // registration, opens the preference store and mounts the panel, each
-  // step awaited before the next. Fails only where the run cannot go on.
+  // Opens the preference store, brings the window and the tray icon up and
+  // starts the hotkey's registration on the chosen key, and mounts the
+  // panel, each step awaited before the next. Fails only where the run
+  // cannot go on.
   QCoro::Task<> start();
 
  private:

@@ -133,6 +133,10 @@ start_orvanta
 wait_until 10 "Ctrl+Alt+L held after the restart" key_held l
 key_free space || fail "the restarted program took Ctrl+Alt+Space"
 wait_until 10 "the launcher focused" is_active "$LAUNCHER"
+sleep 1
+banner_shot restarted
+same banner-hint.png banner-restarted.png && fail "the hint still names Ctrl + Alt + Espacio"
+shot choose-key-restarted
 press l
 wait_until 10 "the launcher hidden by Ctrl+Alt+L" is_hidden "$LAUNCHER"
 choose_quit_from_tray
