@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include <QTemporaryDir>
+
+#include "app/hotkey_choice.h"
 #include "app/orvanta_app.h"
 #include "app/prefs.h"
 #include "platform/desktop/clipboard.h"
@@ -149,6 +152,27 @@ void BM_PanelKeystrokeAfterPaste(benchmark::State& state) {
   pressRoundRobin(state, mounted, {{0, QStringLiteral("5")}, {Qt::Key_Backspace, {}}});
 }
 BENCHMARK(BM_PanelKeystrokeAfterPaste)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// What start-up does before the hotkey's registration: open the user's
+// preference store, a file of a few entries read at once, and read the
+// chosen key from it. It runs before the window's set-up, so it adds to the
+// time to the first frame what it takes here.
+void BM_OpenPreferencesForTheHotKey(benchmark::State& state) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("preferences.json"));
+  {
+    const auto store = FilePreferenceStore::load(path);
+    (void)store->writeString("base_code", "EUR");
+    (void)store->writeBool("seen_hotkey_hint", true);
+    (void)rememberHotKey(*store, KeyCombination{0x0007000E, {KeyModifier::control, KeyModifier::alt}});
+    store->waitForPersisted();
+  }
+  for (auto _ : state) {
+    const auto store = FilePreferenceStore::load(path);
+    benchmark::DoNotOptimize(chosenHotKey(*store));
+  }
+}
+BENCHMARK(BM_OpenPreferencesForTheHotKey)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Orvanta's entry and its one composition root: the Application below
 // builds every piece of the run and hands each to the next; start-up
-// brings up the desktop shell, opens the preference store and mounts the
+// opens the preference store, brings up the desktop shell and mounts the
 // panel, each step awaited before the next (the hotkey's registration
 // excepted, which ends in the background), and a failure there ends the
 // run.
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/app_id.h"
+#include "app/hotkey_choice.h"
 #include "app/orvanta_app.h"
 #include "app/prefs.h"
 #include "app/start_up.h"
@@ -99,9 +100,10 @@ class Application {
   QWidget* window() { return _window.widget(); }
   X11WindowService& windowService() { return _window; }
 
-  // Brings the window and the tray icon up and starts the hotkey's
-  // registration, opens the preference store and mounts the panel, each
-  // step awaited before the next. Fails only where the run cannot go on.
+  // Opens the preference store, brings the window and the tray icon up and
+  // starts the hotkey's registration on the chosen key, and mounts the
+  // panel, each step awaited before the next. Fails only where the run
+  // cannot go on.
   QCoro::Task<> start();
 
  private:
@@ -140,20 +142,10 @@ class Application {
 };
 
 QCoro::Task<> Application::start() {
-  // A named local: g++ 12 destroys temporaries inside a co_await
-  // expression twice.
-  const DesktopServices services{_window, _screen, _tray, _hotKey, QApplication::applicationDirPath(), _startHidden};
-  // The controller exists once this returns, before its first wait.
-  QCoro::Task<> shellUp = WindowController::initialize(services);
-  _controller = &WindowController::instance();
-  QTimer::singleShot(kDeferredStartUpAtLatest, &_window, [this] { _controller->bringUpDeferred(); });
-  _instance.onHandover([this](const Handover& handover) { _controller->onLaunchRequest(handover.activationToken); });
-  // The hotkey's registration goes on past this, however long the desktop
-  // takes to answer; from here to the mount nothing waits for the event
-  // loop, so the window shown by the set-up never reaches the screen
-  // without the panel.
-  co_await shellUp;
-
+  // Opened first, for the key the user chose to summon the panel, which
+  // the hotkey's registration below asks for. The store reads one small
+  // file at once, without waiting on the event loop (a few tens of
+  // microseconds), and the panel's mount needs it anyway.
   std::shared_ptr<PreferenceStore> store;
   try {
     store = co_await PreferenceStore::open();
@@ -162,6 +154,25 @@ QCoro::Task<> Application::start() {
   // A store that cannot be had still leaves a working calculator, one that
   // forgets its choices at exit.
   if (!store) store = std::make_shared<MemoryPreferenceStore>();
+
+  // A named local: g++ 12 destroys temporaries inside a co_await
+  // expression twice.
+  DesktopServices services{_window, _screen, _tray, _hotKey, QApplication::applicationDirPath(), _startHidden};
+  services.summoningKeys = chosenHotKey(*store).value_or(defaultKeyCombination());
+  // The controller exists once this returns, before its first wait.
+  QCoro::Task<> shellUp = WindowController::initialize(services);
+  _controller = &WindowController::instance();
+  _controller->rememberHotKeysIn(store);
+  QTimer::singleShot(kDeferredStartUpAtLatest, &_window, [this] { _controller->bringUpDeferred(); });
+  _instance.onHandover([this](const Handover& handover) {
+    if (handover.hotKey) return _controller->onHotKeyRequest(*handover.hotKey, handover.activationToken);
+    _controller->onLaunchRequest(handover.activationToken);
+  });
+  // The hotkey's registration goes on past this, however long the desktop
+  // takes to answer; from here to the mount nothing waits for the event
+  // loop, so the window shown by the set-up never reaches the screen
+  // without the panel.
+  co_await shellUp;
 
   _container = std::make_unique<ProviderContainer>(
       _scheduler, std::vector<Override>{sharedPreferencesProvider.fixedTo(store)});
@@ -180,12 +191,13 @@ QCoro::Task<> Application::start() {
   _controller->watchHotKeyBinding([panel = QPointer<LauncherPanel>(&panel)](const HotKeyBinding& binding) {
     if (!panel) return;
     using Hint = LauncherPanelState::HotkeyHint;
+    const QString keys = binding.trigger.isEmpty() ? keyCapText(binding.keys) : binding.trigger;
     switch (binding.state) {
       case HotKeyBinding::State::bound:
-        panel->state().setHotkeyHint(Hint::keys, binding.trigger);
+        panel->state().setHotkeyHint(Hint::keys, keys);
         break;
       case HotKeyBinding::State::held:
-        panel->state().setHotkeyHint(Hint::held);
+        panel->state().setHotkeyHint(Hint::held, keyCapText(binding.keys));
         break;
       case HotKeyBinding::State::pending:
       case HotKeyBinding::State::unbound:
@@ -193,6 +205,42 @@ QCoro::Task<> Application::start() {
         break;
     }
   });
+  // Choosing a new key: the controller registers it, the panel asks for
+  // it and shows how it went.
+  panel.state().onKeyChoice([this](const KeyCombination& keys) { _controller->chooseHotKey(keys); },
+                            [this] { _controller->cancelHotKeyChoice(); });
+  _controller->watchHotKeyChoice([panel = QPointer<LauncherPanel>(&panel)](const HotKeyChoice& choice) {
+    if (!panel) return;
+    using Shown = LauncherPanelState::KeyChoice;
+    Shown shown = Shown::off;
+    switch (choice.state) {
+      case HotKeyChoice::State::off: shown = Shown::off; break;
+      case HotKeyChoice::State::listening: shown = Shown::listening; break;
+      case HotKeyChoice::State::trying: shown = Shown::trying; break;
+      case HotKeyChoice::State::held: shown = Shown::held; break;
+      case HotKeyChoice::State::refused: shown = Shown::refused; break;
+      case HotKeyChoice::State::changed: shown = Shown::changed; break;
+    }
+    panel->state().showKeyChoice(shown, choice.keys);
+  });
+}
+
+// `orvanta --hotkey KEYS`: the keys go to the running program, which tries
+// them as if pressed in its panel, or, when none runs, into the
+// preferences for the next start. Runs before any QApplication exists, so
+// that the command makes no connection to the display and no window. The
+// status is 0 once the keys are handed over or on disk.
+int runHotKeyCommand(const KeyCombination& keys, const QByteArray& activationToken) {
+  SingleInstance instance(defaultInstanceAddress());
+  if (instance.claim(Handover{activationToken, keys}) == SingleInstance::Outcome::handedOver) return 0;
+  // A start meanwhile waits for the lock rather than handing over to this.
+  instance.stopListening();
+  const std::shared_ptr<FilePreferenceStore> store = FilePreferenceStore::load(FilePreferenceStore::defaultPath());
+  QFuture<bool> written = rememberHotKey(*store, keys);
+  store->waitForPersisted();
+  if (written.result()) return 0;
+  std::fputs(("orvanta: could not keep the hotkey in " + store->path().toStdString() + "\n").c_str(), stderr);
+  return 1;
 }
 
 }  // namespace
@@ -207,6 +255,15 @@ int main(int argc, char* argv[]) {
   }
   // The program writes nothing anywhere, Qt's own diagnostics included.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  // `--hotkey KEYS` does its one thing and ends; a text that names no key
+  // is answered with one line and status 2.
+  if (const auto hotKeyArgument = orvanta::hotKeyArgument(argc, argv)) {
+    if (!hotKeyArgument->keys) {
+      std::fputs(hotKeyArgument->problem.c_str(), stderr);
+      return 2;
+    }
+    return orvanta::runHotKeyCommand(*hotKeyArgument->keys, orvanta::launcherActivationToken());
+  }
   // Read before Qt connects to the display, which takes DESKTOP_STARTUP_ID
   // out of the environment.
   const orvanta::Handover request{orvanta::launcherActivationToken()};

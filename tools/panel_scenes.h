@@ -78,6 +78,15 @@ inline const std::vector<Scene>& all() {
       {"long-result", Rates::snapshot, "USDT", false, QStringLiteral("987654321 × 123456789"), {}},
       {"rates-old", Rates::old, "USDT", false, {}, {}},
       {"equivalents-old", Rates::old, "USDT", false, QStringLiteral("100 × 3 + 980"), {}},
+      // Choosing a new key to summon the panel: waiting for it, and told
+      // that another program holds the keys pressed.
+      {"choose-key", Rates::snapshot, "USDT", false, {},
+       [](LauncherPanelState& state) { state.showKeyChoice(LauncherPanelState::KeyChoice::listening); }},
+      {"choose-key-held", Rates::snapshot, "USDT", false, {},
+       [](LauncherPanelState& state) {
+         state.showKeyChoice(LauncherPanelState::KeyChoice::held,
+                             KeyCombination{0x0007000E, {KeyModifier::control, KeyModifier::alt}});
+       }},
   };
   return scenes;
 }

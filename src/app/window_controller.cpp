@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QUuid>
 
+#include "app/hotkey_choice.h"
+#include "platform/preferences/preference_store.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <type_traits>
@@ -23,7 +26,9 @@ struct ControllerReleased {};
 std::unique_ptr<WindowController> WindowController::_instance;
 
 WindowController::WindowController(DesktopServices services)
-    : _services(std::move(services)), _visible(!_services.startHidden) {}
+    : _services(std::move(services)), _visible(!_services.startHidden), _keys(_services.summoningKeys) {
+  _hotKeyBinding.keys = _keys;
+}
 
 WindowController::~WindowController() {
   _services.window.removeListener(*this);
@@ -90,16 +95,21 @@ WindowController& WindowController::instance() {
 
 void WindowController::releaseInstance() { _instance.reset(); }
 
-const HotKey& WindowController::_toggleHotKey() {
-  static const HotKey hotKey{
-      usbHidSpace,
-      {KeyModifier::control, KeyModifier::alt},
+const QString& WindowController::_toggleIdentifier() {
+  static const QString identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  return identifier;
+}
+
+HotKey WindowController::_toggleHotKey(const KeyCombination& keys, bool chosen) {
+  return HotKey{
+      keys.usbHidUsage,
+      keys.modifiers,
       HotKeyScope::system,
-      QUuid::createUuid().toString(QUuid::WithoutBraces),
+      _toggleIdentifier(),
       QStringLiteral("toggle"),
       QStringLiteral("Mostrar u ocultar Orvanta"),
+      chosen,
   };
-  return hotKey;
 }
 
 QPointF WindowController::centredPosition(const std::vector<Display>& displays, const Display& primary,
@@ -188,6 +198,8 @@ QCoro::Task<> WindowController::show() {
 }
 
 QCoro::Task<> WindowController::hide() {
+  // A hidden panel listens for no keys.
+  cancelHotKeyChoice();
   co_await _guard(_services.window.hide());
   _visible = false;
 }
@@ -203,6 +215,18 @@ QCoro::Task<> WindowController::toggle() {
 void WindowController::onLaunchRequest(const QByteArray& activationToken) {
   _services.window.useActivationToken(activationToken);
   _keep(toggle());
+}
+
+void WindowController::onHotKeyRequest(const KeyCombination& keys, const QByteArray& activationToken) {
+  _services.window.useActivationToken(activationToken);
+  // Shown first, so that the panel shows how the change ends.
+  // Copied before the first wait: g++ 12 destroys a coroutine's by-value
+  // parameters twice.
+  _keep([](WindowController& self, const KeyCombination& asked) -> QCoro::Task<> {
+    const KeyCombination keys = asked;
+    co_await self.show();
+    co_await self._chooseHotKey(keys);
+  }(*this, keys));
 }
 
 void WindowController::onWindowBlur() {
@@ -222,8 +246,9 @@ QCoro::Task<> WindowController::_setupTray() {
     co_await _guard(tray.setToolTip(trayToolTip));
     std::vector<TrayMenuItem> menu{
         {1, QStringLiteral("show"), TrayMenuItem::Kind::normal, QStringLiteral("Abrir Orvanta"), true},
-        {2, QString(), TrayMenuItem::Kind::separator, QString(), false},
-        {3, QStringLiteral("exit"), TrayMenuItem::Kind::normal, QStringLiteral("Salir"), true},
+        {2, QStringLiteral("choose_hotkey"), TrayMenuItem::Kind::normal, QStringLiteral("Cambiar atajo…"), true},
+        {3, QString(), TrayMenuItem::Kind::separator, QString(), false},
+        {4, QStringLiteral("exit"), TrayMenuItem::Kind::normal, QStringLiteral("Salir"), true},
     };
     co_await _guard(tray.setContextMenu(menu));
     _menu = std::move(menu);
@@ -242,6 +267,8 @@ void WindowController::onTrayIconRightMouseDown() { _keep(_services.tray.popUpCo
 void WindowController::onTrayMenuItemClick(const TrayMenuItem& item) {
   if (item.key == QLatin1String("show")) {
     _keep(show());
+  } else if (item.key == QLatin1String("choose_hotkey")) {
+    beginHotKeyChoice();
   } else if (item.key == QLatin1String("exit")) {
     _keep(_quit());
   }
@@ -270,34 +297,142 @@ void WindowController::onTrayEvent(const TrayEvent& event) {
 }
 
 QCoro::Task<> WindowController::_setupHotkey() {
+  _services.hotKey.setListener(this);
+  try {
+    co_await _register(_keys, false);
+  } catch (const HotKeyUnavailable& unavailable) {
+    _failedToBind(unavailable, _keys);
+  }
+}
+
+void WindowController::_failedToBind(const HotKeyUnavailable& unavailable, const KeyCombination& keys) {
+  // Withdrawn: a newer registration has taken its place and tells its own
+  // outcome.
+  if (unavailable.reason() == HotKeyUnavailable::Reason::withdrawn) return;
+  // The run goes on without a key to name: the tray icon still summons
+  // the panel, and a grab seen only over X11 windows still toggles there.
+  const bool held = unavailable.reason() == HotKeyUnavailable::Reason::held;
+  _setHotKeyBinding({held ? HotKeyBinding::State::held : HotKeyBinding::State::unbound, QString(), keys});
+}
+
+QCoro::Task<> WindowController::_register(const KeyCombination& asked, bool chosen) {
+  const KeyCombination keys = asked;
   HotKeyService& service = _services.hotKey;
-  service.setListener(this);
-  co_await _guard(service.unregisterAll());
   _hotKeys.clear();
   _keyDownHandlers.clear();
+  co_await _guard(service.unregisterAll());
 
-  const HotKey& hotKey = _toggleHotKey();
-  bool bound = true;
-  bool pressesCome = true;
+  _keys = keys;
+  _triggerTold = false;
+  const HotKey hotKey = _toggleHotKey(keys, chosen);
+  std::optional<HotKeyOnlyInX11Windows> onlyInX11Windows;
   try {
     co_await _guard(service.registerHotKey(hotKey));
-  } catch (const HotKeyUnavailable& unavailable) {
-    // The run goes on without the hotkey: the tray icon still summons the
-    // panel.
-    const bool held = unavailable.reason() == HotKeyUnavailable::Reason::held;
-    _setHotKeyBinding({held ? HotKeyBinding::State::held : HotKeyBinding::State::unbound, QString()});
-    bound = false;
-    // A grab that sees the key only over X11 windows is no key to name,
-    // but its presses there still toggle.
-    pressesCome = dynamic_cast<const HotKeyOnlyInX11Windows*>(&unavailable) != nullptr;
+  } catch (const HotKeyOnlyInX11Windows& partly) {
+    // No key to name, but its presses over X11 windows still come: they
+    // are handled below, and the caller hears why it is no binding.
+    onlyInX11Windows = partly;
   }
-  if (!pressesCome) co_return;
   _hotKeys.emplace(hotKey.identifier, hotKey);
-  _keyDownHandlers.emplace(hotKey.identifier, [this] { _keep(toggle()); });
+  _keyDownHandlers.emplace(hotKey.identifier, [this] {
+    // The panel listens for a new key: its own key, pressed now, is the
+    // one the user keeps.
+    if (_hotKeyChoice.state != HotKeyChoice::State::off && _hotKeyChoice.state != HotKeyChoice::State::changed) {
+      chooseHotKey(_keys);
+      return;
+    }
+    _keep(toggle());
+  });
+  if (onlyInX11Windows) throw *onlyInX11Windows;
   // The desktop may have said which keys it bound while registering.
-  if (bound && _hotKeyBinding.state != HotKeyBinding::State::bound) {
-    _setHotKeyBinding({HotKeyBinding::State::bound, QString()});
+  if (!_triggerTold) _setHotKeyBinding({HotKeyBinding::State::bound, QString(), keys});
+}
+
+void WindowController::beginHotKeyChoice() {
+  if (_hotKeyChoice.state == HotKeyChoice::State::trying) return;
+  _keep([](WindowController& self) -> QCoro::Task<> {
+    co_await self.show();
+    self._setHotKeyChoice({HotKeyChoice::State::listening, {}});
+  }(*this));
+}
+
+void WindowController::cancelHotKeyChoice() {
+  // A try under way still ends with one key registered; only what the
+  // panel shows of it ends here.
+  if (_hotKeyChoice.state != HotKeyChoice::State::off) _setHotKeyChoice({});
+}
+
+void WindowController::chooseHotKey(const KeyCombination& keys) { _keep(_chooseHotKey(keys)); }
+
+QCoro::Task<> WindowController::_chooseHotKey(const KeyCombination& asked) {
+  using State = HotKeyChoice::State;
+  const KeyCombination keys = normalized(asked);
+  // The panel and the command line let only summoning keys through; one
+  // change at a time, as the desktop may take long to answer.
+  if (!isSummoningCombination(keys) || _hotKeyChoice.state == State::trying) co_return;
+  if (keys == _keys && _hotKeyBinding.state == HotKeyBinding::State::bound) {
+    _remember(keys);
+    _setHotKeyChoice({State::changed, keys});
+    co_return;
   }
+  const KeyCombination before = _keys;
+  _setHotKeyChoice({State::trying, keys});
+  std::optional<HotKeyUnavailable> failure;
+  try {
+    co_await _register(keys, true);
+  } catch (const HotKeyOnlyInX11Windows& partly) {
+    // Where only a grab over X11 windows can be had, the new key is as
+    // good as the old one was: kept, though no key to name. Unless the
+    // desktop said another program holds it.
+    if (partly.reason() == HotKeyUnavailable::Reason::held) {
+      failure = partly;
+    } else {
+      _failedToBind(partly, keys);
+    }
+  } catch (const HotKeyUnavailable& unavailable) {
+    failure = unavailable;
+  }
+  // Ended meanwhile (the panel hid): the outcome has no one to tell.
+  const bool told = _hotKeyChoice.state == State::trying;
+  if (!failure) {
+    _remember(keys);
+    if (told) _setHotKeyChoice({State::changed, keys});
+    co_return;
+  }
+  try {
+    co_await _register(before, false);
+  } catch (const HotKeyUnavailable& unavailable) {
+    _failedToBind(unavailable, before);
+  }
+  if (told) {
+    const bool held = failure->reason() == HotKeyUnavailable::Reason::held;
+    _setHotKeyChoice({held ? State::held : State::refused, keys});
+  }
+}
+
+void WindowController::_remember(const KeyCombination& keys) {
+  if (!_preferences) {
+    _unsavedKeys = keys;
+    return;
+  }
+  // Not awaited: the key works for this run whether or not it is kept.
+  (void)rememberHotKey(*_preferences, keys);
+}
+
+void WindowController::rememberHotKeysIn(std::shared_ptr<PreferenceStore> store) {
+  _preferences = std::move(store);
+  if (auto keys = std::exchange(_unsavedKeys, std::nullopt)) _remember(*keys);
+}
+
+void WindowController::_setHotKeyChoice(HotKeyChoice choice) {
+  if (choice == _hotKeyChoice) return;
+  _hotKeyChoice = std::move(choice);
+  if (_choiceObserver) _choiceObserver(_hotKeyChoice);
+}
+
+void WindowController::watchHotKeyChoice(std::function<void(const HotKeyChoice&)> observer) {
+  _choiceObserver = std::move(observer);
+  if (_choiceObserver) _choiceObserver(_hotKeyChoice);
 }
 
 void WindowController::onHotKeyEvent(const HotKeyEvent& event) {
@@ -312,9 +447,11 @@ void WindowController::onHotKeyEvent(const HotKeyEvent& event) {
 void WindowController::onHotKeyTriggerChanged(const QString& identifier, const QString& trigger) {
   // Heard while the registration is still under way, so not looked up in
   // the registered keys.
-  if (identifier != _toggleHotKey().identifier) return;
+  if (identifier != _toggleIdentifier()) return;
+  _triggerTold = true;
   // An empty trigger: the desktop took the key away again.
-  _setHotKeyBinding({trigger.isEmpty() ? HotKeyBinding::State::unbound : HotKeyBinding::State::bound, trigger});
+  _setHotKeyBinding(
+      {trigger.isEmpty() ? HotKeyBinding::State::unbound : HotKeyBinding::State::bound, trigger, _keys});
 }
 
 void WindowController::_setHotKeyBinding(HotKeyBinding binding) {

@@ -7,15 +7,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/desktop/geometry.h"
 #include "platform/desktop/hotkey_service.h"
+#include "platform/desktop/key_combination.h"
 #include "platform/desktop/screen_service.h"
 #include "platform/desktop/tray_service.h"
 #include "platform/desktop/window_service.h"
 
 namespace orvanta {
+
+class PreferenceStore;
 
 // The platform services the controller drives; they outlive it.
 struct DesktopServices {
@@ -29,6 +33,9 @@ struct DesktopServices {
   // A start at login: the window is set up but waits, hidden, for the
   // user's first summon; only the tray icon shows.
   bool startHidden = false;
+  // The key that summons the panel: the user's choice, read before
+  // start-up, else the one the panel comes with.
+  KeyCombination summoningKeys = defaultKeyCombination();
 };
 
 // How far the key that summons the panel got, for the hint that names it.
@@ -42,8 +49,23 @@ struct HotKeyBinding {
   // Once bound: the desktop's own words for the keys, when it said which
   // (say "Super+K"); empty for the keys asked for.
   QString trigger;
+  // The keys asked for.
+  KeyCombination keys = defaultKeyCombination();
 
   bool operator==(const HotKeyBinding&) const = default;
+};
+
+// Where a change of the summoning key stands. `off`: none asked for.
+// `listening`: the panel waits for the new keys. `trying`: the desktop is
+// asked for `keys`. `held` (another program holds them) and `refused`
+// (the desktop would not bind them): the old key still summons the panel,
+// which listens again. `changed`: `keys` summon the panel now.
+struct HotKeyChoice {
+  enum class State { off, listening, trying, held, refused, changed };
+  State state = State::off;
+  KeyCombination keys = {};
+
+  bool operator==(const HotKeyChoice&) const = default;
 };
 
 // The one controller of the launcher window: its form, placement, show,
@@ -86,6 +108,9 @@ class WindowController final : public WindowListener, public TrayListener, publi
   // A later start of the program handed over to this one: a toggle as by
   // the hotkey, with the launcher's activation token for the show.
   void onLaunchRequest(const QByteArray& activationToken);
+  // A later start asked for another summoning key (`orvanta --hotkey`):
+  // the panel shows, and the keys are tried as if pressed in it.
+  void onHotKeyRequest(const KeyCombination& keys, const QByteArray& activationToken);
   void onWindowBlur();
 
   void onTrayIconMouseDown();
@@ -106,18 +131,46 @@ class WindowController final : public WindowListener, public TrayListener, publi
   const HotKeyBinding& hotKeyBinding() const { return _hotKeyBinding; }
   void watchHotKeyBinding(std::function<void(const HotKeyBinding&)> observer);
 
+  // Changing the summoning key. The tray's "Cambiar atajo…" begins it:
+  // the panel shows and listens. chooseHotKey gives up every key held and
+  // registers `keys` in place of the old one, which is registered again
+  // when the new one cannot be had; a key that works is kept in `store`.
+  // A hide, or cancelHotKeyChoice, ends the choice.
+  void beginHotKeyChoice();
+  void chooseHotKey(const KeyCombination& keys);
+  void cancelHotKeyChoice();
+  const HotKeyChoice& hotKeyChoice() const { return _hotKeyChoice; }
+  void watchHotKeyChoice(std::function<void(const HotKeyChoice&)> observer);
+  // Where a chosen key is kept; one chosen before the store is open is
+  // kept once it is.
+  void rememberHotKeysIn(std::shared_ptr<PreferenceStore> store);
+
  private:
-  // The global toggle hotkey, Ctrl+Alt+Space, with an identifier made once
-  // per run. Static and random: one key for the run whoever asks, and an
-  // identifier no earlier run's registration can share, while what stays
-  // the same across runs for the desktop is the key's `name`.
-  static const HotKey& _toggleHotKey();
+  // The identifier of the global toggle hotkey, made once per run.
+  // Static and random: one identifier for the run whoever asks, whatever
+  // key it is bound to, and one no earlier run's registration can share,
+  // while what stays the same across runs for the desktop is the key's
+  // `name`.
+  static const QString& _toggleIdentifier();
+  // The toggle on `keys`; `chosen` when the user has just chosen them.
+  static HotKey _toggleHotKey(const KeyCombination& keys, bool chosen);
 
   QCoro::Task<> _bringUp();
   QCoro::Task<> _setupWindow();
   QCoro::Task<> _setupTray();
   QCoro::Task<> _setupHotkey();
+  // Gives up every key held and registers the toggle on `keys`. Fails
+  // with the service's HotKeyUnavailable. Both take their keys by
+  // reference and copy them at once: g++ 12 destroys a coroutine's
+  // by-value parameters twice.
+  QCoro::Task<> _register(const KeyCombination& keys, bool chosen);
+  // Tells the panel why no key can be named, unless a newer registration
+  // took this one's place.
+  void _failedToBind(const HotKeyUnavailable& unavailable, const KeyCombination& keys);
+  QCoro::Task<> _chooseHotKey(const KeyCombination& keys);
   void _setHotKeyBinding(HotKeyBinding binding);
+  void _setHotKeyChoice(HotKeyChoice choice);
+  void _remember(const KeyCombination& keys);
   QCoro::Task<> _quit();
   QCoro::Task<> _setupWindowPhase2();
   QCoro::Task<> _centre();
@@ -138,8 +191,18 @@ class WindowController final : public WindowListener, public TrayListener, publi
   std::vector<TrayMenuItem> _menu;
   std::map<QString, HotKey> _hotKeys;
   std::map<QString, std::function<void()>> _keyDownHandlers;
+  // The keys the toggle is registered on, or being registered on.
+  KeyCombination _keys;
+  // The desktop named the trigger it bound while the toggle was being
+  // registered: the binding says so already.
+  bool _triggerTold = false;
   HotKeyBinding _hotKeyBinding;
   std::function<void(const HotKeyBinding&)> _bindingObserver;
+  HotKeyChoice _hotKeyChoice;
+  std::function<void(const HotKeyChoice&)> _choiceObserver;
+  std::shared_ptr<PreferenceStore> _preferences;
+  // Chosen before the store was open, to be kept once it is.
+  std::optional<KeyCombination> _unsavedKeys;
   // Alive exactly as long as the controller: its coroutines hold a QPointer
   // to it across every service call.
   std::unique_ptr<QObject> _context = std::make_unique<QObject>();

@@ -13,6 +13,7 @@
 #include "core/format/number_formatters.h"
 #include "domain/entities/currency.h"
 #include "platform/desktop/clipboard.h"
+#include "presentation/accessibility/panel_tree.h"
 #include "presentation/launcher_panel.h"
 #include "presentation/panel_sections.h"
 #include "presentation/startup_timing.h"
@@ -121,15 +122,135 @@ void LauncherPanelState::requestInputFocus() {
 
 void LauncherPanelState::setHotkeyHint(HotkeyHint hint, const QString& trigger) {
   _hotkeyHint = hint;
-  const bool desktopsWords = hint == HotkeyHint::keys && !trigger.isEmpty();
-  _bannerKeys->setText(desktopsWords ? trigger : hotkeyCapText);
-  setBannerSentence(*_bannerSentence, _style, hint == HotkeyHint::held);
-  _banner->setVisible(_bannerShown());
+  _hintKeys = trigger;
+  _drawBanner();
 }
 
 const QString& LauncherPanelState::bannerSentence() const { return _bannerSentence->text(); }
 
+QString LauncherPanelState::bannerKeys() const { return _bannerKeys->isHidden() ? QString() : _bannerKeys->text(); }
+
+void LauncherPanelState::onKeyChoice(std::function<void(const KeyCombination&)> chosen,
+                                     std::function<void()> cancelled) {
+  _keysChosen = std::move(chosen);
+  _choiceCancelled = std::move(cancelled);
+}
+
+void LauncherPanelState::showKeyChoice(KeyChoice choice, const KeyCombination& keys) {
+  const Capture before = _capture;
+  switch (choice) {
+    case KeyChoice::off:
+      if (_capture == Capture::off) return;
+      _capture = Capture::off;
+      break;
+    case KeyChoice::listening:
+      _capture = Capture::listening;
+      break;
+    case KeyChoice::trying:
+      _capture = Capture::trying;
+      break;
+    case KeyChoice::held:
+      _capture = Capture::held;
+      break;
+    case KeyChoice::refused:
+      _capture = Capture::refused;
+      break;
+    case KeyChoice::changed:
+      _capture = Capture::off;
+      _changedTo = keys;
+      // The new keys are news even for a user who closed the hint long
+      // ago: shown for this run, not stored.
+      _showHotkeyHint = true;
+      break;
+  }
+  _captureKeys = keys;
+  _drawBanner();
+  if (before == Capture::off && _capture != Capture::off) {
+    // The keys pressed go to the choice; the input keeps the focus so that
+    // they reach the panel at all.
+    _focus.request();
+  }
+  noteSpokenChange(*_banner, choice != KeyChoice::off);
+}
+
+void LauncherPanelState::_cancelKeyChoice() {
+  if (_capture == Capture::off) return;
+  _capture = Capture::off;
+  _drawBanner();
+  noteSpokenChange(*_banner, false);
+  if (_choiceCancelled) _choiceCancelled();
+}
+
+void LauncherPanelState::_captureKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+  const auto held = modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (qtKey == Qt::Key_Escape && held == Qt::NoModifier) return _cancelKeyChoice();
+  switch (qtKey) {
+    // Held on the way to a combination: nothing chosen yet.
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case 0:
+      return;
+    default:
+      break;
+  }
+  // One answer at a time from the desktop.
+  if (_capture == Capture::trying) return;
+  const std::optional<KeyCombination> keys = keyCombinationOfKeyPress(qtKey, held);
+  if (keys && isSummoningCombination(*keys)) {
+    if (_keysChosen) _keysChosen(*keys);
+    return;
+  }
+  _capture = keys ? Capture::keyAlone : Capture::keyWithoutName;
+  _captureKeys = keys.value_or(KeyCombination{});
+  _drawBanner();
+  noteSpokenChange(*_banner, true);
+}
+
+void LauncherPanelState::_drawBanner() {
+  if (_capture != Capture::off) {
+    KeyChoiceNotice notice = KeyChoiceNotice::listening;
+    switch (_capture) {
+      case Capture::off:
+      case Capture::listening: notice = KeyChoiceNotice::listening; break;
+      case Capture::keyAlone: notice = KeyChoiceNotice::keyAlone; break;
+      case Capture::keyWithoutName: notice = KeyChoiceNotice::keyWithoutName; break;
+      case Capture::trying: notice = KeyChoiceNotice::trying; break;
+      case Capture::held: notice = KeyChoiceNotice::held; break;
+      case Capture::refused: notice = KeyChoiceNotice::refused; break;
+    }
+    const bool namesKeys = notice != KeyChoiceNotice::listening && notice != KeyChoiceNotice::keyWithoutName;
+    if (namesKeys) _bannerKeys->setText(keyCapText(_captureKeys));
+    _bannerKeys->setVisible(namesKeys);
+    setKeyChoiceSentence(*_bannerSentence, _style, notice);
+    _banner->setAccessibleName(spokenKeyChoice(notice, namesKeys ? spokenKeyText(_captureKeys) : QString()));
+    _banner->setVisible(true);
+    return;
+  }
+  _bannerKeys->setText(_hintKeys.isEmpty() ? hotkeyCapText : _hintKeys);
+  _bannerKeys->setVisible(true);
+  setBannerSentence(*_bannerSentence, _style, _hotkeyHint == HotkeyHint::held);
+  QString bannerName = hotkeyBannerName;
+  if (_changedTo && _hotkeyHint == HotkeyHint::keys) {
+    // The desktop may have bound other keys than the ones chosen (KDE keeps
+    // the user's own): then its words are the news.
+    const bool asChosen = _hintKeys.isEmpty() || _hintKeys == keyCapText(*_changedTo);
+    bannerName = spokenKeyChange(asChosen ? spokenKeyText(*_changedTo) : _hintKeys);
+  }
+  _banner->setAccessibleName(bannerName);
+  _banner->setVisible(_bannerShown());
+}
+
 bool LauncherPanelState::_bannerShown() const {
+  if (_capture != Capture::off) return true;
   switch (_hotkeyHint) {
     case HotkeyHint::keys:
       return _showHotkeyHint;
@@ -158,7 +279,10 @@ void LauncherPanelState::build() {
   _bannerClose = banner.close;
   _bannerKeys = banner.keys;
   _bannerSentence = banner.sentence;
-  _bannerClose->setAction([this] { _dismissHotkeyHint(); });
+  _bannerClose->setAction([this] {
+    if (_capture != Capture::off) return _cancelKeyChoice();
+    _dismissHotkeyHint();
+  });
 
   _input = &addInputRow(slot);
   _focus.target = _input;
@@ -246,6 +370,8 @@ bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
   // one, while Enter still copies the result it shows.
   if (event->type() == QEvent::Show && watched == &_panel) _input->selectAll();
   // Asked once the show is done: starting requests is no part of showing.
+  // A hidden panel listens for no new key.
+  if (event->type() == QEvent::Hide && watched == &_panel) _cancelKeyChoice();
   if (event->type() == QEvent::Show && watched == &_panel && _listeningToRates) {
     QTimer::singleShot(kAfterShow, this, [this] {
       try {
@@ -259,6 +385,13 @@ bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
   }
   auto* key = static_cast<QKeyEvent*>(event);
+  // While a new key is chosen every key is the choice's: nothing is typed,
+  // and Enter, Tab and the rest do nothing of their own.
+  if (_capture != Capture::off) {
+    key->accept();
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) _captureKey(key->key(), key->modifiers());
+    return true;
+  }
   const auto command = keyCommandFor(key->key(), key->modifiers());
   if (!command) return QObject::eventFilter(watched, event);
   key->accept();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/key_combination.h"
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/scheduler.h"
 #include "presentation/key_commands.h"
@@ -48,6 +49,20 @@ class LauncherPanelState final : public QObject {
   // Ctrl+Alt+Space.
   enum class HotkeyHint { keys, none, held };
   void setHotkeyHint(HotkeyHint hint, const QString& trigger = {});
+
+  // Choosing another key to summon the panel, as the window's controller
+  // tells it. `listening`: the banner asks for the new keys, and every key
+  // pressed goes to the choice instead of the input: the first summoning
+  // combination is handed to `chosen`, Esc (or the banner's close) to
+  // `cancelled`, and a key alone, with Shift alone or one without a name
+  // is said to be no choice. `trying`: the desktop is asked for `keys`.
+  // `held` and `refused`: `keys` could not be had, the banner says so
+  // and listens again. `changed`: the hint shows again, naming the new
+  // keys. `off`: back to the panel as it was. A screen reader hears each.
+  enum class KeyChoice { off, listening, trying, held, refused, changed };
+  void showKeyChoice(KeyChoice choice, const KeyCombination& keys = {});
+  void onKeyChoice(std::function<void(const KeyCombination&)> chosen, std::function<void()> cancelled);
+  bool listensForKeys() const { return _capture != Capture::off; }
   // Starts following the rates, and with that their fetch; once.
   void listenToRates();
 
@@ -56,8 +71,10 @@ class LauncherPanelState final : public QObject {
   const std::optional<std::string>& copiedKey() const { return _copiedKey; }
   bool showsHotkeyHint() const { return _showHotkeyHint; }
   // What the banner says after the keys: how they summon the panel, or that
-  // they are taken.
+  // they are taken; while a new key is chosen, what to press.
   const QString& bannerSentence() const;
+  // The keys the banner names; empty when it names none.
+  QString bannerKeys() const;
   QWidget& banner() { return *_banner; }
   IconView& bannerClose() { return *_bannerClose; }
   ResultRow& resultRow() { return *_resultRowView; }
@@ -86,6 +103,10 @@ class LauncherPanelState final : public QObject {
   void _copyResult();
   void _dismissHotkeyHint();
   bool _bannerShown() const;
+  // Puts the hint, or the key choice, on the banner.
+  void _drawBanner();
+  void _captureKey(int qtKey, Qt::KeyboardModifiers modifiers);
+  void _cancelKeyChoice();
 
   LauncherPanel& _panel;
   const PanelStyle& _style;
@@ -107,6 +128,20 @@ class LauncherPanelState final : public QObject {
   // has news even for a user who closed the hint long ago.
   bool _showHeldNotice = true;
   HotkeyHint _hotkeyHint = HotkeyHint::keys;
+  // The desktop's words for the keys, or the keys asked for; empty for
+  // the keys the panel comes with.
+  QString _hintKeys;
+
+  // Where a choice of a new key stands, as the banner shows it: the
+  // controller's states, and the panel's own answers to keys that cannot
+  // summon it.
+  enum class Capture { off, listening, keyAlone, keyWithoutName, trying, held, refused };
+  Capture _capture = Capture::off;
+  KeyCombination _captureKeys;
+  // The keys of the latest change, which the hint then names.
+  std::optional<KeyCombination> _changedTo;
+  std::function<void(const KeyCombination&)> _keysChosen;
+  std::function<void()> _choiceCancelled;
 
   CardView* _cardView = nullptr;
   QWidget* _banner = nullptr;

@@ -56,7 +56,7 @@ HotkeyBanner addHotkeyBanner(const SectionSlot& slot) {
   const auto& style = slot.style;
   const auto& theme = style.theme;
   auto* strip = new BannerStrip(style, slot.card, &slot.card);
-  strip->setAccessibleName(QStringLiteral("Aviso del atajo de teclado"));
+  strip->setAccessibleName(hotkeyBannerName);
   strip->setFixedHeight(kBannerHeight);
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(kPadX, 0, 12, 1);
@@ -83,6 +83,40 @@ void setBannerSentence(TextLine& sentence, const PanelStyle& style, bool held) {
   sentence.setContent(held ? QStringLiteral("está ocupado: asigna un atajo a «orvanta»")
                            : QStringLiteral("así lo abres o lo ocultas cuando quieras"),
                       style.bannerSentence, qColor(style.theme.text.bannerSentence.color));
+}
+
+void setKeyChoiceSentence(TextLine& sentence, const PanelStyle& style, KeyChoiceNotice notice) {
+  QString words;
+  switch (notice) {
+    case KeyChoiceNotice::listening: words = QStringLiteral("Pulsa el nuevo atajo · Esc cancela"); break;
+    case KeyChoiceNotice::keyAlone: words = QStringLiteral("le falta Ctrl, Alt o Súper · Esc cancela"); break;
+    case KeyChoiceNotice::keyWithoutName:
+      words = QStringLiteral("Con letra, número, F1–F12 o Espacio · Esc cancela");
+      break;
+    case KeyChoiceNotice::trying: words = QStringLiteral("esperando al escritorio…"); break;
+    case KeyChoiceNotice::held: words = QStringLiteral("está ocupado · prueba otro o Esc"); break;
+    case KeyChoiceNotice::refused: words = QStringLiteral("no se pudo asignar · prueba otro o Esc"); break;
+  }
+  sentence.setContent(words, style.bannerSentence, qColor(style.theme.text.bannerSentence.color));
+}
+
+QString spokenKeyChoice(KeyChoiceNotice notice, const QString& spokenKeys) {
+  switch (notice) {
+    case KeyChoiceNotice::listening: return QStringLiteral("Pulsa el nuevo atajo. Escape cancela");
+    case KeyChoiceNotice::keyAlone:
+      return spokenKeys + QStringLiteral(": le falta Control, Alt o Súper. Escape cancela");
+    case KeyChoiceNotice::keyWithoutName:
+      return QStringLiteral("Esa tecla no sirve: con letra, número, F1 a F12 o Espacio. Escape cancela");
+    case KeyChoiceNotice::trying: return spokenKeys + QStringLiteral(": esperando al escritorio");
+    case KeyChoiceNotice::held: return spokenKeys + QStringLiteral(" está ocupado. Prueba otro o pulsa Escape");
+    case KeyChoiceNotice::refused:
+      return spokenKeys + QStringLiteral(": no se pudo asignar. Prueba otro o pulsa Escape");
+  }
+  return {};
+}
+
+QString spokenKeyChange(const QString& spokenKeys) {
+  return QStringLiteral("Nuevo atajo: ") + spokenKeys + QStringLiteral(". Así abres u ocultas Orvanta");
 }
 
 ExpressionInput& addInputRow(const SectionSlot& slot) {

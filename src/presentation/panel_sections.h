@@ -46,6 +46,18 @@ HotkeyBanner addHotkeyBanner(const SectionSlot& slot);
 // another program holds them and what to do about it.
 void setBannerSentence(TextLine& sentence, const PanelStyle& style, bool held);
 
+// What the banner says while the panel waits for a new summoning key:
+// what to press, or why the keys just pressed (which the banner's key cap
+// names, except for `listening` and `keyWithoutName`) are no new key.
+enum class KeyChoiceNotice { listening, keyAlone, keyWithoutName, trying, held, refused };
+void setKeyChoiceSentence(TextLine& sentence, const PanelStyle& style, KeyChoiceNotice notice);
+// The same as a screen reader says it, with the keys in spoken words.
+QString spokenKeyChoice(KeyChoiceNotice notice, const QString& spokenKeys);
+// What a screen reader hears once the new keys summon the panel.
+QString spokenKeyChange(const QString& spokenKeys);
+// The banner's name while it shows only the hint.
+inline const QString hotkeyBannerName = QStringLiteral("Aviso del atajo de teclado");
+
 // The magnifier, the expression input with its hint, and the "ESC" pill.
 ExpressionInput& addInputRow(const SectionSlot& slot);
 

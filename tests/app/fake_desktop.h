@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <functional>
 #include <ostream>
 #include <optional>
 #include <set>
@@ -258,6 +259,8 @@ class FakeHotKeyService final : public HotKeyService {
   // With a refusal: the key is grabbed all the same, but seen only over
   // X11 windows, as through XWayland.
   bool onlyInX11Windows = false;
+  // Set: the registrations of the keys it gives a reason for fail so.
+  std::function<std::optional<HotKeyUnavailable::Reason>(const HotKey&)> refuses;
   // The desktop's words for the key it binds, told while registering.
   QString boundTrigger;
   // Closed: registration waits for the desktop's answer, as behind a
@@ -285,6 +288,9 @@ class FakeHotKeyService final : public HotKeyService {
       throw HotKeyOnlyInX11Windows("only over X11 windows", *refusal);
     }
     if (refusal) throw HotKeyUnavailable("refused", *refusal);
+    if (refuses) {
+      if (const auto reason = refuses(hotKey)) throw HotKeyUnavailable("refused", *reason);
+    }
     if (!boundTrigger.isEmpty()) changeTrigger(hotKey.identifier, boundTrigger);
     registered.push_back(hotKey);
     co_return;

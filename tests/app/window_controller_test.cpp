@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/hotkey_choice.h"
 #include "fake_desktop.h"
+#include "platform/preferences/preference_store.h"
 #include "task_failure.h"
 
 namespace orvanta {
@@ -92,7 +94,7 @@ TEST_F(ControllerTest, TheTrayIconComesUpOnceAfterTheRestOfStartUp) {
 
   controller.bringUpDeferred();
   EXPECT_LT(journal.indexOf("hotKey.register"), journal.indexOf("tray.setIcon"));
-  EXPECT_EQ(tray.menu.size(), 3u);
+  EXPECT_EQ(tray.menu.size(), 4u);
   tray.fire(TrayEvent{TrayEvent::Kind::rightMouseDown});
   EXPECT_EQ(tray.menuPopUps, 1) << "the icon's events reach the controller";
 
@@ -390,18 +392,21 @@ TEST_F(ControllerTest, TrayIconTooltipAndMenu) {
   start();
   EXPECT_EQ(tray.iconPath, "/opt/orvanta/share/orvanta/tray_icon.ico");
   EXPECT_EQ(tray.toolTip, QStringLiteral("Orvanta — calculadora de cambio"));
-  ASSERT_EQ(tray.menu.size(), 3u);
+  ASSERT_EQ(tray.menu.size(), 4u);
   EXPECT_EQ(tray.menu[0].key, "show");
   EXPECT_EQ(tray.menu[0].label, QStringLiteral("Abrir Orvanta"));
   EXPECT_TRUE(tray.menu[0].enabled);
-  EXPECT_EQ(tray.menu[1].kind, TrayMenuItem::Kind::separator);
-  EXPECT_FALSE(tray.menu[1].enabled);
-  EXPECT_EQ(tray.menu[2].key, "exit");
-  EXPECT_EQ(tray.menu[2].label, QStringLiteral("Salir"));
-  EXPECT_TRUE(tray.menu[2].enabled);
+  EXPECT_EQ(tray.menu[1].key, "choose_hotkey");
+  EXPECT_EQ(tray.menu[1].label, QStringLiteral("Cambiar atajo…"));
+  EXPECT_TRUE(tray.menu[1].enabled);
+  EXPECT_EQ(tray.menu[2].kind, TrayMenuItem::Kind::separator);
+  EXPECT_FALSE(tray.menu[2].enabled);
+  EXPECT_EQ(tray.menu[3].key, "exit");
+  EXPECT_EQ(tray.menu[3].label, QStringLiteral("Salir"));
+  EXPECT_TRUE(tray.menu[3].enabled);
   std::set<int> ids;
   for (const auto& item : tray.menu) ids.insert(item.id);
-  EXPECT_EQ(ids.size(), 3u) << "every item, the separator too, has its own id";
+  EXPECT_EQ(ids.size(), 4u) << "every item, the separator too, has its own id";
 }
 
 TEST_F(ControllerTest, TrayEvents) {
@@ -419,9 +424,10 @@ TEST_F(ControllerTest, TrayEvents) {
       {"right press opens the menu", TrayEvent::Kind::rightMouseDown, -1, false, true, false},
       {"right release does nothing", TrayEvent::Kind::rightMouseUp, -1, false, false, false},
       {"open item shows", TrayEvent::Kind::menuItemClick, 0, true, false, false},
-      {"separator does nothing", TrayEvent::Kind::menuItemClick, 1, false, false, false},
+      {"choosing a key shows", TrayEvent::Kind::menuItemClick, 1, true, false, false},
+      {"separator does nothing", TrayEvent::Kind::menuItemClick, 2, false, false, false},
       {"unknown id does nothing", TrayEvent::Kind::menuItemClick, 99, false, false, false},
-      {"exit item quits", TrayEvent::Kind::menuItemClick, 2, false, false, true},
+      {"exit item quits", TrayEvent::Kind::menuItemClick, 3, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -647,6 +653,198 @@ TEST_F(ControllerTest, TheToggleIsNamedAndDescribedForTheDesktop) {
   ASSERT_EQ(hotKey.registered.size(), 1u);
   EXPECT_EQ(hotKey.registered.front().name, "toggle") << "the same in every run";
   EXPECT_FALSE(hotKey.registered.front().description.isEmpty());
+}
+
+// --- Choosing the key ---------------------------------------------------------
+
+const KeyCombination ctrlAltK{0x0007000E, {KeyModifier::control, KeyModifier::alt}};
+const KeyCombination superJ{0x0007000D, {KeyModifier::meta}};
+
+class KeyChoiceTest : public ControllerTest {
+ protected:
+  std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
+  std::vector<HotKeyChoice> choices;
+
+  // Started shown, the store handed over as start-up does, and the panel
+  // hidden again, as it mostly is when the tray's menu is used.
+  WindowController& startChoosing(std::optional<KeyCombination> chosenBefore = std::nullopt) {
+    DesktopServices started = services();
+    if (chosenBefore) started.summoningKeys = *chosenBefore;
+    finish(WindowController::initialize(started));
+    WindowController& controller = WindowController::instance();
+    controller.bringUpDeferred();
+    controller.rememberHotKeysIn(store);
+    controller.watchHotKeyChoice([this](const HotKeyChoice& choice) { choices.push_back(choice); });
+    finish(controller.hide());
+    journal.entries.clear();
+    choices.clear();
+    return controller;
+  }
+
+  const HotKey& onlyKey() const {
+    EXPECT_EQ(hotKey.registered.size(), 1u);
+    return hotKey.registered.front();
+  }
+};
+
+TEST_F(KeyChoiceTest, AStartRegistersTheKeyChosenBefore) {
+  startChoosing(ctrlAltK);
+  EXPECT_EQ(keyCombinationOf(onlyKey()), ctrlAltK);
+  EXPECT_FALSE(onlyKey().replacesDesktopChoice) << "a plain start leaves the desktop's own record alone";
+  EXPECT_EQ(WindowController::instance().hotKeyBinding(), (HotKeyBinding{HotKeyBinding::State::bound, "", ctrlAltK}));
+}
+
+TEST_F(KeyChoiceTest, TheTrayItemSummonsThePanelListeningForTheKeys) {
+  WindowController& controller = startChoosing();
+  chooseFromTrayMenu("choose_hotkey");
+  EXPECT_TRUE(window.shown);
+  EXPECT_TRUE(window.focused);
+  EXPECT_TRUE(controller.summoned()) << "a focus loss hides it, and ends the choice";
+  EXPECT_EQ(choices, (std::vector<HotKeyChoice>{{HotKeyChoice::State::listening, {}}}));
+  EXPECT_FALSE(journal.contains("hotKey.unregisterAll")) << "the old key works until a new one is chosen";
+
+  window.fire(WindowEvent::blur);
+  EXPECT_FALSE(window.shown);
+  EXPECT_EQ(controller.hotKeyChoice().state, HotKeyChoice::State::off);
+  EXPECT_EQ(keyCombinationOf(onlyKey()), defaultKeyCombination());
+}
+
+TEST_F(KeyChoiceTest, AChosenKeyReplacesTheOldOneAndIsKept) {
+  WindowController& controller = startChoosing();
+  const QString identifier = onlyKey().identifier;
+  chooseFromTrayMenu("choose_hotkey");
+  journal.entries.clear();
+
+  controller.chooseHotKey(ctrlAltK);
+
+  EXPECT_THAT(journal.entries, ElementsAre("hotKey.unregisterAll", "hotKey.register"));
+  EXPECT_EQ(keyCombinationOf(onlyKey()), ctrlAltK);
+  EXPECT_TRUE(onlyKey().replacesDesktopChoice) << "the desktop's own record takes the user's new choice";
+  EXPECT_EQ(onlyKey().identifier, identifier);
+  EXPECT_EQ(onlyKey().name, "toggle") << "the desktop files it where it filed the old one";
+  EXPECT_EQ(controller.hotKeyBinding(), (HotKeyBinding{HotKeyBinding::State::bound, "", ctrlAltK}));
+  EXPECT_EQ(choices, (std::vector<HotKeyChoice>{{HotKeyChoice::State::listening, {}},
+                                                {HotKeyChoice::State::trying, ctrlAltK},
+                                                {HotKeyChoice::State::changed, ctrlAltK}}));
+  EXPECT_EQ(store->readString(hotKeyPreference), "Ctrl+Alt+K");
+  EXPECT_TRUE(window.shown) << "the panel stays to show the new key";
+
+  hotKey.fire(HotKeyEvent::Kind::keyDown, identifier);
+  EXPECT_FALSE(window.shown) << "the new key toggles";
+  hotKey.fire(HotKeyEvent::Kind::keyDown, identifier);
+  EXPECT_TRUE(window.shown);
+}
+
+TEST_F(KeyChoiceTest, AKeyThatCannotBeHadLeavesTheOldOneRegistered) {
+  using State = HotKeyChoice::State;
+  struct Case {
+    const char* name;
+    HotKeyUnavailable::Reason reason;
+    State told;
+  };
+  for (const Case& c : {Case{"held by another program", HotKeyUnavailable::Reason::held, State::held},
+                        Case{"refused by the desktop", HotKeyUnavailable::Reason::cannotBind, State::refused}}) {
+    SCOPED_TRACE(c.name);
+    WindowController::releaseInstance();
+    hotKey.registered.clear();
+    hotKey.refuses = nullptr;
+    store = std::make_shared<MemoryPreferenceStore>();
+    WindowController& controller = startChoosing();
+    hotKey.refuses = [&](const HotKey& key) -> std::optional<HotKeyUnavailable::Reason> {
+      if (keyCombinationOf(key) == ctrlAltK) return c.reason;
+      return std::nullopt;
+    };
+    chooseFromTrayMenu("choose_hotkey");
+
+    controller.chooseHotKey(ctrlAltK);
+
+    EXPECT_EQ(controller.hotKeyChoice(), (HotKeyChoice{c.told, ctrlAltK}));
+    EXPECT_EQ(keyCombinationOf(onlyKey()), defaultKeyCombination()) << "the old key, registered again";
+    EXPECT_FALSE(onlyKey().replacesDesktopChoice);
+    EXPECT_EQ(controller.hotKeyBinding(), (HotKeyBinding{HotKeyBinding::State::bound, "", defaultKeyCombination()}));
+    EXPECT_FALSE(store->readString(hotKeyPreference).has_value());
+    // The panel listens on: the old key, pressed now, is the one kept.
+    hotKey.fire(HotKeyEvent::Kind::keyDown, onlyKey().identifier);
+    EXPECT_EQ(controller.hotKeyChoice(), (HotKeyChoice{State::changed, defaultKeyCombination()}));
+    hotKey.fire(HotKeyEvent::Kind::keyDown, onlyKey().identifier);
+    EXPECT_FALSE(window.shown) << "the old key still toggles";
+
+    controller.beginHotKeyChoice();
+    controller.chooseHotKey(superJ);
+    EXPECT_EQ(controller.hotKeyChoice(), (HotKeyChoice{State::changed, superJ}));
+    EXPECT_EQ(keyCombinationOf(onlyKey()), superJ);
+    EXPECT_EQ(store->readString(hotKeyPreference), "Super+J");
+  }
+}
+
+TEST_F(KeyChoiceTest, WhatCannotSummonIsNoChoice) {
+  WindowController& controller = startChoosing();
+  chooseFromTrayMenu("choose_hotkey");
+  journal.entries.clear();
+  for (const KeyCombination& keys : {KeyCombination{0x0007000E, {}}, KeyCombination{0x0007000E, {KeyModifier::shift}},
+                                     KeyCombination{0x00070028, {KeyModifier::control}}}) {
+    controller.chooseHotKey(keys);
+  }
+  EXPECT_TRUE(journal.entries.empty());
+  EXPECT_EQ(controller.hotKeyChoice().state, HotKeyChoice::State::listening);
+}
+
+TEST_F(KeyChoiceTest, TheOwnKeyPressedWhileListeningIsTheKeyKept) {
+  WindowController& controller = startChoosing();
+  chooseFromTrayMenu("choose_hotkey");
+  journal.entries.clear();
+  hotKey.fire(HotKeyEvent::Kind::keyDown, onlyKey().identifier);
+  EXPECT_TRUE(window.shown) << "not a toggle that hides the panel waiting for it";
+  EXPECT_EQ(controller.hotKeyChoice(), (HotKeyChoice{HotKeyChoice::State::changed, defaultKeyCombination()}));
+  EXPECT_FALSE(journal.contains("hotKey.register")) << "nothing to register again";
+  hotKey.fire(HotKeyEvent::Kind::keyDown, onlyKey().identifier);
+  EXPECT_FALSE(window.shown) << "once chosen, it toggles again";
+}
+
+TEST_F(KeyChoiceTest, OneChangeAtATimeWhileTheDesktopWeighsIt) {
+  WindowController& controller = startChoosing();
+  chooseFromTrayMenu("choose_hotkey");
+  hotKey.answerGate.close();
+  controller.chooseHotKey(ctrlAltK);
+  controller.chooseHotKey(superJ);
+  controller.beginHotKeyChoice();
+  EXPECT_EQ(controller.hotKeyChoice(), (HotKeyChoice{HotKeyChoice::State::trying, ctrlAltK}));
+  hotKey.answerGate.open();
+  EXPECT_EQ(keyCombinationOf(onlyKey()), ctrlAltK);
+  EXPECT_EQ(controller.hotKeyChoice().state, HotKeyChoice::State::changed);
+}
+
+TEST_F(KeyChoiceTest, AHiddenPanelHearsNoOutcomeButTheKeyStillChanges) {
+  WindowController& controller = startChoosing();
+  chooseFromTrayMenu("choose_hotkey");
+  hotKey.answerGate.close();
+  controller.chooseHotKey(ctrlAltK);
+  finish(controller.hide());
+  hotKey.answerGate.open();
+  EXPECT_EQ(controller.hotKeyChoice().state, HotKeyChoice::State::off);
+  EXPECT_EQ(keyCombinationOf(onlyKey()), ctrlAltK);
+  EXPECT_EQ(store->readString(hotKeyPreference), "Ctrl+Alt+K");
+}
+
+TEST_F(KeyChoiceTest, ALaterStartsKeysAreTriedInTheShownPanel) {
+  WindowController& controller = startChoosing();
+  controller.onHotKeyRequest(superJ, "launcher-3_TIME7");
+  EXPECT_TRUE(window.shown);
+  EXPECT_EQ(window.activationToken, "launcher-3_TIME7");
+  EXPECT_LT(journal.indexOf("window.show"), journal.indexOf("hotKey.register"));
+  EXPECT_EQ(keyCombinationOf(onlyKey()), superJ);
+  EXPECT_TRUE(onlyKey().replacesDesktopChoice);
+  EXPECT_EQ(controller.hotKeyChoice(), (HotKeyChoice{HotKeyChoice::State::changed, superJ}));
+  EXPECT_EQ(store->readString(hotKeyPreference), "Super+J");
+}
+
+TEST_F(KeyChoiceTest, AKeyChosenBeforeTheStoreOpensIsKeptOnceItIs) {
+  finish(WindowController::initialize(services()));
+  WindowController& controller = WindowController::instance();
+  controller.onHotKeyRequest(ctrlAltK, {});
+  EXPECT_EQ(keyCombinationOf(onlyKey()), ctrlAltK);
+  controller.rememberHotKeysIn(store);
+  EXPECT_EQ(store->readString(hotKeyPreference), "Ctrl+Alt+K");
 }
 
 // --- Later starts and a start at login ----------------------------------------

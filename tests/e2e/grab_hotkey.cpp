@@ -1,12 +1,14 @@
-// Grabs Ctrl+Alt+Space on the root window the way a second program would,
-// to show who holds the key.
+// Grabs Ctrl+Alt+Space (or Ctrl+Alt and another key) on the root window the
+// way a second program would, to show who holds the key.
 //
-// Usage: orvanta_e2e_grab_hotkey [--hold | --count SECONDS]
+// Usage: orvanta_e2e_grab_hotkey [--key LETTER] [--hold | --count SECONDS]
 //   Without an option: grabs, releases and exits 0 if the key was free, 3
 //   if another client holds it. With --hold: keeps the grab, prints
 //   "holding" and waits until killed. With --count: keeps the grab for
 //   SECONDS after printing "counting", then prints how many presses and
 //   releases of the key it received, to show that a held key repeats.
+//   --key names the key held with Ctrl+Alt in place of Space: a small
+//   letter, as its X keysym.
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -51,6 +53,16 @@ void count(xcb_connection_t* c, xcb_keycode_t key, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  xcb_keysym_t keysym = 0x0020;
+  if (argc > 2 && std::strcmp(argv[1], "--key") == 0) {
+    if (std::strlen(argv[2]) != 1 || argv[2][0] < 'a' || argv[2][0] > 'z') {
+      std::fprintf(stderr, "--key takes one small letter\n");
+      return 2;
+    }
+    keysym = static_cast<xcb_keysym_t>(argv[2][0]);
+    argv += 2;
+    argc -= 2;
+  }
   const bool hold = argc > 1 && std::strcmp(argv[1], "--hold") == 0;
   const double countSeconds = argc > 2 && std::strcmp(argv[1], "--count") == 0 ? std::atof(argv[2]) : 0;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -60,12 +72,12 @@ int main(int argc, char** argv) {
   }
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
-  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 0x0020);
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
   if (!codes || codes[0] == XCB_NO_SYMBOL) {
-    std::fprintf(stderr, "no space key\n");
+    std::fprintf(stderr, "no such key\n");
     return 2;
   }
-  const xcb_keycode_t space = codes[0];
+  const xcb_keycode_t keycode = codes[0];
   std::free(codes);
   xcb_key_symbols_free(symbols);
 
@@ -73,7 +85,7 @@ int main(int argc, char** argv) {
   const std::uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
   bool held = false;
   for (std::uint16_t lock : locks) {
-    xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, root, static_cast<std::uint16_t>(modifiers | lock), space,
+    xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, root, static_cast<std::uint16_t>(modifiers | lock), keycode,
                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
       held = true;
@@ -87,7 +99,7 @@ int main(int argc, char** argv) {
   if (countSeconds > 0) {
     std::printf("counting\n");
     std::fflush(stdout);
-    count(c, space, countSeconds);
+    count(c, keycode, countSeconds);
     return 0;
   }
   if (!hold) {

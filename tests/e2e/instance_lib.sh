@@ -2,13 +2,19 @@
 
 # Starts the program once more with this run's home plus the given
 # environment (NAME=value ...) and waits up to 10 s for it to end. Sets
-# AGAIN_STATUS and AGAIN_MS, its exit status and how long it ran.
+# AGAIN_STATUS and AGAIN_MS, its exit status and how long it ran. Given
+# the program's path, what follows it is its command line.
 start_again() {
-  local started pid status=0 deadline=$((SECONDS + 10))
+  local started pid status=0 deadline=$((SECONDS + 10)) environment=()
+  while (($# > 0)) && [[ $1 != "$E2E_ORVANTA" ]]; do
+    environment+=("$1")
+    shift
+  done
+  (($# > 0)) || set -- "$E2E_ORVANTA"
   started=$(date +%s%N)
   env HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run" \
-    DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" "$@" \
-    "$E2E_ORVANTA" >>"$WORK/orvanta.log" 2>&1 &
+    DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" "${environment[@]}" \
+    "$@" >>"$WORK/orvanta.log" 2>&1 &
   pid=$!
   _pids+=("$pid")
   while kill -0 "$pid" 2>/dev/null; do

@@ -2,7 +2,7 @@
 # The panel as a screen reader reads it, over a real AT-SPI bus: the tree
 # with today's rates, after typing and with every source down; a row's copy
 # button pressed through its action; the result's changes announced; every
-# word query of the input answered.
+# word query of the input answered; the choice of a new key heard.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/portal_lib.sh"
 enter_sandbox "$@"
@@ -69,6 +69,23 @@ reader words >"$WORK/words.log" || fail "a word query did not answer"
 grep -qP '^7\tat\t4\t7\t200$' "$WORK/words.log" || { cat "$WORK/words.log"; fail "the word at the end is not the last one"; }
 grep -qP '^3\tat\t3\t4\t\+$' "$WORK/words.log" || { cat "$WORK/words.log"; fail "the word at 3 is not '+'"; }
 kill -0 "$ORVANTA_PID" || fail "the program ended"
+
+log "choosing a new key from the tray: the request and the outcome are heard"
+wait_until 10 "the tray icon" tray_icon
+reader listen 10 >"$WORK/heard-key.log" 2>&1 &
+_pids+=($!)
+wait_until 10 "the listener" grep -q listening "$WORK/heard-key.log"
+click_tray 3
+wait_until 10 "the tray menu" tray_menu
+sleep 0.3
+xdotool key Down Down Return
+wait_until 10 "the launcher focused to choose a key" is_active "$LAUNCHER"
+wait_until 10 "the request heard" grep -qF $'\tnotification\tPulsa el nuevo atajo. Escape cancela' "$WORK/heard-key.log"
+sleep 0.3
+xdotool key --clearmodifiers ctrl+alt+k
+wait_until 10 "the outcome heard" grep -qF $'\tnotification\tNuevo atajo: Control más Alt más K. Así abres u ocultas Orvanta' \
+  "$WORK/heard-key.log"
+cat "$WORK/heard-key.log"
 
 log "with every rate source down"
 kill "$ORVANTA_PID"

@@ -39,6 +39,9 @@ struct LineCase {
   const char* name;
   QByteArray line;
   std::optional<QByteArray> token;  // nothing: the line is ignored
+  // The keys a hotkey line asks for, in their stored form; empty for a
+  // toggle.
+  QString keys = {};
 };
 
 class HandoverLine : public testing::TestWithParam<LineCase> {};
@@ -49,6 +52,7 @@ TEST_P(HandoverLine, IsReadOrIgnored) {
   ASSERT_EQ(parsed.has_value(), c.token.has_value()) << c.line.toStdString();
   if (parsed) {
     EXPECT_EQ(parsed->activationToken, *c.token);
+    EXPECT_EQ(parsed->hotKey ? keyCombinationText(*parsed->hotKey) : QString(), c.keys);
   }
 }
 
@@ -83,7 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"token_not_ascii", "orvanta 1 toggle caf\xc3\xa9\n", std::nullopt},
         LineCase{"token_too_long", "orvanta 1 toggle " + longestToken + "k\n", std::nullopt},
         LineCase{"line_too_long", "orvanta 1 toggle\n" + QByteArray(maxHandoverLine, ' '), std::nullopt},
-        LineCase{"nul_after_newline", QByteArray("orvanta 1 toggle\n\0", 18), std::nullopt}),
+        LineCase{"nul_after_newline", QByteArray("orvanta 1 toggle\n\0", 18), std::nullopt},
+        // A new summoning key, from `orvanta --hotkey`.
+        LineCase{"hotkey", "orvanta 1 hotkey Super+Space\n", QByteArray(), "Super+Space"},
+        LineCase{"hotkey_three_keys", "orvanta 1 hotkey Ctrl+Alt+K\n", QByteArray(), "Ctrl+Alt+K"},
+        LineCase{"hotkey_function_key", "orvanta 1 hotkey Ctrl+Shift+F12\n", QByteArray(), "Ctrl+Shift+F12"},
+        LineCase{"hotkey_with_token", "orvanta 1 hotkey Alt+1 gnome-shell/orvanta/42\n",
+                 QByteArray("gnome-shell/orvanta/42"), "Alt+1"},
+        LineCase{"hotkey_without_keys", "orvanta 1 hotkey\n", std::nullopt},
+        LineCase{"hotkey_empty_keys", "orvanta 1 hotkey \n", std::nullopt},
+        LineCase{"hotkey_key_alone", "orvanta 1 hotkey K\n", std::nullopt},
+        LineCase{"hotkey_shift_alone", "orvanta 1 hotkey Shift+K\n", std::nullopt},
+        LineCase{"hotkey_unknown_key", "orvanta 1 hotkey Ctrl+Enter\n", std::nullopt},
+        LineCase{"hotkey_key_twice", "orvanta 1 hotkey Ctrl+K+J\n", std::nullopt},
+        LineCase{"hotkey_other_spelling", "orvanta 1 hotkey ctrl+alt+k\n", std::nullopt},
+        LineCase{"hotkey_other_order", "orvanta 1 hotkey Alt+Ctrl+K\n", std::nullopt},
+        LineCase{"hotkey_spanish_name", "orvanta 1 hotkey Ctrl+Alt+Espacio\n", std::nullopt},
+        LineCase{"hotkey_spaced", "orvanta 1 hotkey Ctrl + Alt + K\n", std::nullopt},
+        LineCase{"hotkey_two_spaces", "orvanta 1 hotkey  Ctrl+Alt+K\n", std::nullopt},
+        LineCase{"hotkey_bad_token", "orvanta 1 hotkey Ctrl+Alt+K abc\"def\n", std::nullopt},
+        LineCase{"hotkey_not_ascii", "orvanta 1 hotkey S\xc3\xbaper+K\n", std::nullopt},
+        LineCase{"hotkey_verb_prefix", "orvanta 1 hotkeys Ctrl+Alt+K\n", std::nullopt},
+        LineCase{"toggle_with_keys", "orvanta 1 toggle Ctrl+Alt+K x\n", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HandoverEncoding, ReadsBackWhatItWrote) {
@@ -92,6 +117,26 @@ TEST(HandoverEncoding, ReadsBackWhatItWrote) {
     ASSERT_TRUE(back.has_value()) << token.toStdString();
     EXPECT_EQ(back->activationToken, token);
   }
+}
+
+TEST(HandoverEncoding, ReadsBackAHotKeyItWrote) {
+  const std::vector<KeyCombination> keys{
+      defaultKeyCombination(),
+      // Given out of order: written, and so read back, in the one order.
+      KeyCombination{0x0007000E, {KeyModifier::meta, KeyModifier::shift, KeyModifier::alt, KeyModifier::control}},
+  };
+  for (const KeyCombination& combination : keys) {
+    for (const QByteArray& token : {QByteArray(), QByteArray("kwin-7_TIME1"), longestToken}) {
+      const std::optional<Handover> back = parseHandover(encodeHandover(Handover{token, combination}));
+      ASSERT_TRUE(back.has_value()) << keyCombinationText(combination).toStdString();
+      EXPECT_EQ(back->hotKey, normalized(combination));
+      EXPECT_EQ(back->activationToken, token);
+    }
+  }
+  EXPECT_EQ(encodeHandover(Handover{{}, KeyCombination{0x0007000E, {KeyModifier::control, KeyModifier::alt}}}),
+            "orvanta 1 hotkey Ctrl+Alt+K\n");
+  // A key that cannot summon is no request for one.
+  EXPECT_EQ(encodeHandover(Handover{{}, KeyCombination{0x0007000E, {KeyModifier::shift}}}), "orvanta 1 toggle\n");
 }
 
 TEST(HandoverEncoding, LeavesOutATokenItCannotCarry) {

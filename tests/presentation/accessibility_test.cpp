@@ -336,7 +336,8 @@ TEST_F(PanelTree, InputIsAnEditableTextNamedForWhatItDoes) {
 
 TEST_F(PanelTree, ResultIsReadWithItsCurrency) {
   start(Rates::snapshot);
-  QAccessibleInterface* result = withRole(QAccessible::Notification).at(0);
+  QAccessibleInterface* result = QAccessible::queryAccessibleInterface(&state().resultRow());
+  EXPECT_EQ(result->role(), QAccessible::Notification);
   EXPECT_EQ(result->text(QAccessible::Name), "0 USDT");
   type("100+200");
   EXPECT_EQ(result->text(QAccessible::Name), "300,00 USDT");

@@ -20,6 +20,7 @@ namespace orvanta {
 namespace {
 
 constexpr QByteArrayView handoverPrefix = "orvanta 1 toggle";
+constexpr QByteArrayView hotKeyPrefix = "orvanta 1 hotkey ";
 // More than one user's own starts at once is unusual; the cap only keeps
 // a stuck client of the same user from piling up sockets.
 constexpr int maxOpenConnections = 8;
@@ -95,7 +96,12 @@ bool isCarriableActivationToken(QByteArrayView token) {
 }
 
 QByteArray encodeHandover(const Handover& handover) {
-  QByteArray line = handoverPrefix.toByteArray();
+  QByteArray line;
+  if (handover.hotKey && isSummoningCombination(*handover.hotKey)) {
+    line = hotKeyPrefix.toByteArray() + keyCombinationText(normalized(*handover.hotKey)).toLatin1();
+  } else {
+    line = handoverPrefix.toByteArray();
+  }
   if (isCarriableActivationToken(handover.activationToken)) line += ' ' + handover.activationToken;
   line += '\n';
   return line;
@@ -103,14 +109,32 @@ QByteArray encodeHandover(const Handover& handover) {
 
 std::optional<Handover> parseHandover(QByteArrayView line) {
   if (line.size() > maxHandoverLine || !line.endsWith('\n')) return std::nullopt;
-  const QByteArrayView body = line.chopped(1);
-  if (!body.startsWith(handoverPrefix)) return std::nullopt;
-  const QByteArrayView rest = body.sliced(handoverPrefix.size());
-  if (rest.isEmpty()) return Handover{};
+  QByteArrayView rest = line.chopped(1);
+  Handover handover;
+  if (rest.startsWith(hotKeyPrefix)) {
+    rest = rest.sliced(hotKeyPrefix.size());
+    const qsizetype space = rest.indexOf(' ');
+    const QByteArrayView keysText = space < 0 ? rest : rest.first(space);
+    // Plain ASCII only, so that the text read back is the bytes sent.
+    for (const char c : keysText) {
+      if (c < 0x21 || c > 0x7e) return std::nullopt;
+    }
+    const std::optional<KeyCombination> keys = parseKeyCombination(QString::fromLatin1(keysText));
+    // One spelling: the one encodeHandover writes.
+    if (!keys || keyCombinationText(*keys).toLatin1() != keysText) return std::nullopt;
+    handover.hotKey = keys;
+    rest = rest.sliced(keysText.size());
+  } else if (rest.startsWith(handoverPrefix)) {
+    rest = rest.sliced(handoverPrefix.size());
+  } else {
+    return std::nullopt;
+  }
+  if (rest.isEmpty()) return handover;
   if (rest.front() != ' ') return std::nullopt;
   const QByteArrayView token = rest.sliced(1);
   if (!isCarriableActivationToken(token)) return std::nullopt;
-  return Handover{token.toByteArray()};
+  handover.activationToken = token.toByteArray();
+  return handover;
 }
 
 QByteArray launcherActivationToken() {

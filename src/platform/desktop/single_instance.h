@@ -10,32 +10,41 @@
 #include <memory>
 #include <optional>
 
+#include "platform/desktop/key_combination.h"
+
 class QLocalServer;
 class QLocalSocket;
 
 namespace orvanta {
 
-// What a later start asks of the running program: toggle the panel, with
+// What a later start asks of the running program: toggle the panel, or
+// (`orvanta --hotkey KEYS`) make `hotKey` the key that summons it, with
 // the launcher's activation token when it gave one.
 struct Handover {
   // An X11 startup id or an xdg-activation token; empty when none came.
   QByteArray activationToken;
+  // A summoning combination (isSummoningCombination); nothing for a toggle.
+  std::optional<KeyCombination> hotKey = std::nullopt;
 
   bool operator==(const Handover&) const = default;
 };
 
 // The one line a later start sends: "orvanta 1 toggle\n", or with a token
-// "orvanta 1 toggle <token>\n". The longest line either side accepts.
+// "orvanta 1 toggle <token>\n"; for a new key "orvanta 1 hotkey
+// Ctrl+Alt+K\n", the keys in keyCombinationText's form, then the token if
+// any. The longest line either side accepts.
 inline constexpr qsizetype maxHandoverLine = 512;
 // Tokens are carried verbatim into X11 properties and startup messages,
 // so only short printable ASCII without spaces, quotes or backslashes.
 inline constexpr qsizetype maxActivationToken = 256;
 
 bool isCarriableActivationToken(QByteArrayView token);
-// A token that cannot be carried is left out, not mangled.
+// A token that cannot be carried is left out, not mangled; a hot key that
+// cannot summon makes the line a toggle.
 QByteArray encodeHandover(const Handover& handover);
 // The request in one complete line, newline included; nothing for
-// anything else, whatever it holds.
+// anything else, whatever it holds. The keys are taken only in the one
+// spelling encodeHandover writes.
 std::optional<Handover> parseHandover(QByteArrayView line);
 
 // The launcher's activation token of this start, read from the

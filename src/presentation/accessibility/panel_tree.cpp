@@ -63,7 +63,9 @@ QAccessible::Role roleOf(const QWidget& widget) {
   if (dynamic_cast<const ClickArea*>(&widget)) return QAccessible::Button;
   if (dynamic_cast<const ResultRow*>(&widget)) return QAccessible::Notification;
   if (dynamic_cast<const QAbstractScrollArea*>(&widget)) return QAccessible::List;
-  if (dynamic_cast<const BannerStrip*>(&widget)) return QAccessible::Grouping;
+  // The hotkey's hint, which also says how a change of the key goes: news
+  // that a screen reader speaks as it comes.
+  if (dynamic_cast<const BannerStrip*>(&widget)) return QAccessible::Notification;
   if (dynamic_cast<const HairlineStrip*>(&widget)) {
     return widget.accessibleName().isEmpty() ? QAccessible::Separator : QAccessible::Grouping;
   }
