@@ -15,13 +15,13 @@ namespace orvanta {
 namespace {
 
 // Round rates, so that every expected figure can be checked by hand.
-RatesSnapshot fixtureSnapshot(const std::string& dropped = "", const std::string& zeroed = "") {
+RatesSnapshot fixtureSnapshot(const std::string& dropped = "", const std::string& spoilt = "", double spoiltTo = 0) {
   const std::vector<std::pair<std::string, double>> rates{
       {"BCV", 36.5}, {"EUR", 40}, {"MON", 50}, {"USDT", 40}, {"ETH", 100000}};
   RateTable table;
   for (const auto& [code, mid] : rates) {
     if (code == dropped) continue;
-    const double rate = code == zeroed ? 0.0 : mid;
+    const double rate = code == spoilt ? spoiltTo : mid;
     table.set(code, Rate{rate, rate, rate});
   }
   return RatesSnapshot(table);
@@ -140,16 +140,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --------------------------------------------------------------------------
 // A row whose own rate, or in the equivalents the base's rate, is missing
-// or zero has no amount: a dash and nothing to copy
+// or no rate (zero, infinite) has no amount: a dash and nothing to copy
 
 struct GapCase {
   const char* name;
   std::string base;
   std::optional<double> result;
   std::string dropped;  // left out of the snapshot
-  std::string zeroed;   // rate 0 in the snapshot
+  std::string spoilt;   // its rate is spoiltTo in the snapshot
   // Code and value of each row, top to bottom; a dash means no amount.
   std::vector<std::pair<std::string, std::string>> rows;
+  double spoiltTo = 0;
 };
 
 void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
@@ -158,7 +159,7 @@ class RowsWithAGap : public ::testing::TestWithParam<GapCase> {};
 
 TEST_P(RowsWithAGap, DashAndNoCopyExactlyWhereARateIsUnusable) {
   const auto& c = GetParam();
-  const RatesValue rates = RatesValue::ready(fixtureSnapshot(c.dropped, c.zeroed));
+  const RatesValue rates = RatesValue::ready(fixtureSnapshot(c.dropped, c.spoilt, c.spoiltTo));
   const ConversionList list = conversionList(calc(c.base, c.result), rates);
   ASSERT_EQ(list.rows.size(), c.rows.size());
   for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -188,7 +189,20 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"RowMissingInEquivalents", "USDT", 100, "MON", "",
                 {{"BS", "4.000,00"}, {"BCV", "109,59"}, {"MON", kDash}, {"EUR", "100,00"}, {"ETH", "0,0400"}}},
         GapCase{"RowZeroInEquivalentsOfBolivares", "BS", 100, "", "BCV",
-                {{"BCV", kDash}, {"MON", "2,00"}, {"EUR", "2,50"}, {"USDT", "2,50"}, {"ETH", "0,0010"}}}),
+                {{"BCV", kDash}, {"MON", "2,00"}, {"EUR", "2,50"}, {"USDT", "2,50"}, {"ETH", "0,0010"}}},
+        // An infinite rate is no rate, like zero: no "—" that copies in the
+        // rates view, no "0,0000" for what 100 USDT are worth in it.
+        GapCase{"InfiniteRateInRatesView", "USDT", std::nullopt, "", "ETH",
+                {{"BS", "1,00 Bs"}, {"BCV", "36,50 Bs"}, {"MON", "50,00 Bs"}, {"EUR", "40,00 Bs"}, {"ETH", kDash}},
+                kInf},
+        GapCase{"InfiniteRowInEquivalents", "USDT", 100, "", "ETH",
+                {{"BS", "4.000,00"}, {"BCV", "109,59"}, {"MON", "80,00"}, {"EUR", "100,00"}, {"ETH", kDash}},
+                kInf},
+        GapCase{"InfiniteBaseInEquivalents", "EUR", 100, "", "EUR",
+                {{"BS", kDash}, {"BCV", kDash}, {"MON", kDash}, {"USDT", kDash}, {"ETH", kDash}}, kInf},
+        GapCase{"NotANumberInRatesView", "USDT", std::nullopt, "", "MON",
+                {{"BS", "1,00 Bs"}, {"BCV", "36,50 Bs"}, {"MON", kDash}, {"EUR", "40,00 Bs"}, {"ETH", "100.000,00 Bs"}},
+                std::numeric_limits<double>::quiet_NaN()}),
     [](const ::testing::TestParamInfo<GapCase>& info) { return std::string(info.param.name); });
 
 // --------------------------------------------------------------------------

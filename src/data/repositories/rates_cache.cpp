@@ -68,7 +68,7 @@ std::optional<Rate::Time> timeAt(const json& entry, const char* key) {
 }  // namespace
 
 bool isShowableKeptRate(const Rate& rate, Rate::Time now) {
-  return rate.isKnown() && std::isfinite(rate.mid) && rate.receivedAt > now - ratesCacheMaxAge &&
+  return rate.isKnown() && rate.receivedAt > now - ratesCacheMaxAge &&
          rate.receivedAt <= now + ratesCacheClockSkew;
 }
 
