@@ -39,6 +39,10 @@ constexpr std::chrono::hours kCaracasOffset{-4};
 constexpr int kValueDateDaysCurrent = 4;
 // Any other rate stays current for this long after its time.
 constexpr std::chrono::hours kSourceTimeCurrent{24};
+// A source's time further ahead of the rate's receipt than this is a clock
+// gone wrong, not news from the future: the receipt stands in for it. Not
+// applied to value dates, which lie ahead by design.
+constexpr std::chrono::minutes kSourceTimeAheadAtMost{5};
 
 // When a row's rate is from, as its subtitle says it.
 struct RateWhen {
@@ -81,11 +85,13 @@ std::optional<RateWhen> whenOf(const Rate& rate, const RowClock& clock) {
     when.shortForm = when.date;
     when.outdated = (today - valueDate).count() > kValueDateDaysCurrent;
   } else {
-    const Seconds local = localTime(clock, rate.time);
+    const bool ahead = rate.receivedAt != Rate::Time{} && rate.time - rate.receivedAt > kSourceTimeAheadAtMost;
+    const Rate::Time time = ahead ? rate.receivedAt : rate.time;
+    const Seconds local = localTime(clock, time);
     const Days day = std::chrono::floor<std::chrono::days>(local);
     when.date = dayMonth(day);
     when.shortForm = day == today ? hourMinute(local) : when.date;
-    when.outdated = clock.now - rate.time > kSourceTimeCurrent;
+    when.outdated = clock.now - time > kSourceTimeCurrent;
   }
   return when;
 }

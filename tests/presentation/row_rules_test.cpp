@@ -305,6 +305,8 @@ struct DateCase {
   std::string ratesSubtitle;
   std::string equivalentsSubtitle;
   bool outdated;
+  // When the program received the rate; its time when not given.
+  std::optional<Rate::Time> receivedAt = std::nullopt;
 };
 
 void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
@@ -321,7 +323,7 @@ const RowModel& rowOf(const ConversionList& list, const std::string& code) {
 TEST_P(RowDates, SubtitleAndMarkInBothViews) {
   const auto& c = GetParam();
   RateTable table;
-  table.set(c.code, Rate{40, 40, 40, c.time, c.kind, c.time});
+  table.set(c.code, Rate{40, 40, 40, c.time, c.kind, c.receivedAt.value_or(c.time)});
   table.set(c.code == "USDT" ? "BCV" : "USDT", Rate{40, 40, 40});
   const RatesValue rates = RatesValue::ready(RatesSnapshot(table));
   const RowClock clock{c.now, [offset = c.userOffset](Rate::Time) { return std::chrono::seconds(offset); }};
@@ -396,6 +398,20 @@ INSTANTIATE_TEST_SUITE_P(
                  at(kToday, 5min, kCaracas), kCaracas, "Paralelo · por 1 $ · 00:01", "Paralelo", false},
         DateCase{"JustAfterMidnightValueDate", "BCV", valueDate(2026y / December / 13), RateTimeKind::valueDate,
                  at(kToday, 5min, kCaracas), kCaracas, "Tasa oficial · por 1 $ · 13/12", "Tasa oficial", false},
+        // A source's clock hours ahead says nothing true: the rate is from
+        // when it came in, and ages from then.
+        DateCase{"ParallelHoursAheadTakesItsReceipt", "MON", kMorning + 3h, RateTimeKind::sourceUpdate, kMorning,
+                 kCaracas, "Paralelo · por 1 $ · 09:50", "Paralelo", false, kMorning - 10min},
+        DateCase{"PeerToPeerAheadAgesFromItsReceipt", "USDT", kMorning - 23h, RateTimeKind::sourceUpdate, kMorning,
+                 kCaracas, "Binance P2P · por 1 ₮ · 16/12", "Binance P2P · 16/12", true, kMorning - 25h},
+        DateCase{"SourceFiveMinutesAheadIsBelieved", "MON", kMorning + 5min, RateTimeKind::sourceUpdate, kMorning,
+                 kCaracas, "Paralelo · por 1 $ · 10:05", "Paralelo", false, kMorning},
+        DateCase{"SourceJustOverFiveMinutesAheadIsNot", "MON", kMorning + 5min + 1s, RateTimeKind::sourceUpdate,
+                 kMorning, kCaracas, "Paralelo · por 1 $ · 10:00", "Paralelo", false, kMorning},
+        // The bank's value date for the next working day is ahead by design.
+        DateCase{"ValueDateAheadOfItsReceiptStays", "BCV", valueDate(2026y / December / 18), RateTimeKind::valueDate,
+                 at(kToday, 18h, kCaracas), kCaracas, "Tasa oficial · por 1 $ · 18/12", "Tasa oficial", false,
+                 at(kToday, 17h + 30min, kCaracas)},
         DateCase{"UnknownTimeSaysNothing", "MON", Rate::Time{}, RateTimeKind::received, kMorning, kCaracas,
                  "Paralelo · por 1 $", "Paralelo", false}),
     [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
