@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,16 +37,7 @@ using orvanta::testing::failureOfWithin;
 const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
 
 // Runs the event loop until `done` holds or `ms` pass; whether it held.
-bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
-  const QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
 
 struct Heard final : HotKeyListener {
   std::vector<QString> pressed;

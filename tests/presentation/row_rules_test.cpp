@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixture_rates.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -14,18 +16,7 @@
 namespace orvanta {
 namespace {
 
-// Round rates, so that every expected figure can be checked by hand.
-RatesSnapshot fixtureSnapshot(const std::string& dropped = "", const std::string& spoilt = "", double spoiltTo = 0) {
-  const std::vector<std::pair<std::string, double>> rates{
-      {"BCV", 36.5}, {"EUR", 40}, {"MON", 50}, {"USDT", 40}, {"ETH", 100000}};
-  RateTable table;
-  for (const auto& [code, mid] : rates) {
-    if (code == dropped) continue;
-    const double rate = code == spoilt ? spoiltTo : mid;
-    table.set(code, Rate{rate, rate, rate});
-  }
-  return RatesSnapshot(table);
-}
+using testing::fixtureSnapshot;
 
 const RatesValue kLoading = RatesValue::loading();
 // Loading again after a failure, with a retry pending.

@@ -7,7 +7,7 @@
 //   - One RatesCacheFile for the run, made with defaultPath().
 //   - At start-up, before the panel's first frame: read(now). It returns
 //     at once, whatever stands at the path; the rates it gives are those
-//     received less than ratesCacheMaxAge before `now` (rates_cache.h), each
+//     received less than keptRateMaxAge before `now` (rate_ages.h), each
 //     with its own time and receipt, ready for the panel's rows. The rule
 //     for showing them later on, as they age, is isShowableKeptRate.
 //   - After every fetch that brought at least one rate: write(the rates on
