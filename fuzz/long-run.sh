@@ -10,7 +10,7 @@
 #   FUZZ_MAX_SECONDS  time cap per target, 0 for none (0)
 #   FUZZ_UNTIL        a wall-clock end for the whole run, anything `date -d`
 #                     reads; a target still running then stops (none)
-#   FUZZ_TARGETS      which targets, in order (all six)
+#   FUZZ_TARGETS      which targets, in order (all seven)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +19,7 @@ cap=${FUZZ_MAX_SECONDS:-0}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 until_epoch=
 if [[ -n ${FUZZ_UNTIL:-} ]]; then until_epoch=$(date -d "$FUZZ_UNTIL" +%s); fi
-read -r -a targets <<<"${FUZZ_TARGETS:-handover_fuzz nf_fuzz preference_file_fuzz evaluate_fuzz body_decoding_fuzz rate_reading_fuzz}"
+read -r -a targets <<<"${FUZZ_TARGETS:-handover_fuzz nf_fuzz preference_file_fuzz evaluate_fuzz body_decoding_fuzz rate_reading_fuzz rates_cache_fuzz}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DORVANTA_CORE_ONLY=OFF -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_FUZZ=ON >/dev/null

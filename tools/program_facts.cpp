@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
   add("ORVANTA_SOURCE_URLS", words(urls));
   add("ORVANTA_SOURCE_HOSTS", words(hosts));
   add("ORVANTA_SOURCE_PATHS", words(paths));
-  add("ORVANTA_RETRY_INCOMPLETE_AFTER_S", std::to_string(RatesFreshness::retryIncompleteAfter.count()));
+  add("ORVANTA_RETRY_INCOMPLETE_AFTER_S", std::to_string(retryIncompleteAfter.count()));
 
   const PanelLayout withHint = layOut(true);
   const PanelLayout plain = layOut(false);

@@ -35,7 +35,7 @@ void LauncherPanel::notePainted() {
     _firstFrameOut = true;
     if (!_state) return;
     _state->requestInputFocus();
-    _state->listenToRates();
+    _state->tellRates(LauncherPanelState::RatesNews::wanted);
     if (auto afterFirstFrame = std::exchange(_afterFirstFrame, nullptr)) afterFirstFrame();
   });
 }

@@ -82,19 +82,33 @@ LauncherPanelState::LauncherPanelState(LauncherPanel& panel, const PanelStyle& s
     // for the panel's first frame, which shows the rows loading as the
     // requests would. The timer covers a first frame that never comes (the
     // window hidden again before it).
-    QTimer::singleShot(kRatesAfterFirstFrameAtLatest, this, [this] { listenToRates(); });
+    QTimer::singleShot(kRatesAfterFirstFrameAtLatest, this, [this] { tellRates(RatesNews::wanted); });
   } else {
-    listenToRates();
+    tellRates(RatesNews::wanted);
   }
   draw();
 }
 
-void LauncherPanelState::listenToRates() {
-  if (_listeningToRates) return;
-  _listeningToRates = true;
-  _ratesSubscription = _container.listen(ratesProvider, [this] { draw(); });
-  _container.notifier(ratesProvider).start();
-  draw();
+void LauncherPanelState::tellRates(RatesNews news) {
+  if (news == RatesNews::wanted) {
+    if (_ratesWanted) return;
+    _ratesWanted = true;
+    _ratesSubscription = _container.listen(ratesProvider, [this] { draw(); });
+    _container.notifier(ratesProvider).wanted();
+    draw();
+    return;
+  }
+  // A show before the rates are wanted is the first one, whose frame wants
+  // them. Told once the show is done: starting requests is no part of
+  // showing.
+  if (!_ratesWanted) return;
+  QTimer::singleShot(kAfterShow, this, [this] {
+    try {
+      _container.notifier(ratesProvider).shown();
+    } catch (...) {
+      // A refresh that cannot start leaves the rows as they are.
+    }
+  });
 }
 
 LauncherPanelState::~LauncherPanelState() {
@@ -369,18 +383,9 @@ bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
   // The text stays as the user left it, but selected: typing starts a new
   // one, while Enter still copies the result it shows.
   if (event->type() == QEvent::Show && watched == &_panel) _input->selectAll();
-  // Asked once the show is done: starting requests is no part of showing.
   // A hidden panel listens for no new key.
   if (event->type() == QEvent::Hide && watched == &_panel) _cancelKeyChoice();
-  if (event->type() == QEvent::Show && watched == &_panel && _listeningToRates) {
-    QTimer::singleShot(kAfterShow, this, [this] {
-      try {
-        _container.notifier(ratesProvider).panelShown();
-      } catch (...) {
-        // A refresh that cannot start leaves the rows as they are.
-      }
-    });
-  }
+  if (event->type() == QEvent::Show && watched == &_panel) tellRates(RatesNews::shown);
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
     return QObject::eventFilter(watched, event);
   }

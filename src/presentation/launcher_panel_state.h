@@ -63,8 +63,13 @@ class LauncherPanelState final : public QObject {
   void showKeyChoice(KeyChoice choice, const KeyCombination& keys = {});
   void onKeyChoice(std::function<void(const KeyCombination&)> chosen, std::function<void()> cancelled);
   bool listensForKeys() const { return _capture != Capture::off; }
-  // Starts following the rates, and with that their fetch; once.
-  void listenToRates();
+
+  // What the panel tells the owner of the rates (RatesNotifier), all of it
+  // through tellRates: that it wants them, once its first frame is out (or
+  // at once when it is made hidden), which starts their first fetch; and
+  // that it came on screen, which may start a fetch if one is due.
+  enum class RatesNews { wanted, shown };
+  void tellRates(RatesNews news);
 
   // What is on screen, for the panel's owner and tests.
   ExpressionInput& input() { return *_input; }
@@ -154,7 +159,7 @@ class LauncherPanelState final : public QObject {
 
   Subscription _calcSubscription;
   Subscription _ratesSubscription;
-  bool _listeningToRates = false;
+  bool _ratesWanted = false;
 };
 
 }  // namespace orvanta

@@ -7,6 +7,7 @@
 #include "core/conversion/convert.h"
 #include "core/format/number_formatters.h"
 #include "domain/entities/currency.h"
+#include "domain/entities/rate_ages.h"
 
 namespace orvanta {
 
@@ -24,21 +25,6 @@ std::string kindLabel(CurrencyKind kind) {
 
 using Seconds = std::chrono::sys_seconds;
 using Days = std::chrono::sys_days;
-
-// Venezuela keeps UTC-4 all year, without a summer time: a value date is
-// midnight there.
-constexpr std::chrono::hours kCaracasOffset{-4};
-// An official rate stays current while its value date is at most this many
-// days before the user's today: calendar days, weekends and bank holidays
-// counted like any other, so that no holiday calendar is needed and four
-// days cover the longest run of days without a new rate. The user's today
-// is the local calendar date of now and the value date Caracas's, so the
-// difference is whole days: with today the 17th, a value date of the 13th
-// is current and one of the 12th is not. A value date ahead of today, as
-// the bank's late-afternoon rate for the next working day has, is current.
-constexpr int kValueDateDaysCurrent = 4;
-// Any other rate stays current for this long after its time.
-constexpr std::chrono::hours kSourceTimeCurrent{24};
 
 // When a row's rate is from, as its subtitle says it.
 struct RateWhen {
@@ -75,18 +61,15 @@ std::optional<RateWhen> whenOf(const Rate& rate, const RowClock& clock) {
   const Days today = std::chrono::floor<std::chrono::days>(localTime(clock, clock.now));
   RateWhen when;
   if (rate.timeKind == RateTimeKind::valueDate) {
-    const Days valueDate =
-        std::chrono::floor<std::chrono::days>(std::chrono::floor<std::chrono::seconds>(rate.time) + kCaracasOffset);
-    when.date = dayMonth(valueDate);
+    when.date = dayMonth(caracasDayOf(rate.time));
     when.shortForm = when.date;
-    when.outdated = (today - valueDate).count() > kValueDateDaysCurrent;
   } else {
-    const Seconds local = localTime(clock, rate.time);
+    const Seconds local = localTime(clock, believedTimeOf(rate));
     const Days day = std::chrono::floor<std::chrono::days>(local);
     when.date = dayMonth(day);
     when.shortForm = day == today ? hourMinute(local) : when.date;
-    when.outdated = clock.now - rate.time > kSourceTimeCurrent;
   }
+  when.outdated = isOutdated(rate, clock.now, today);
   return when;
 }
 

@@ -67,9 +67,14 @@ struct RowClock {
 // today, else as the local dd/MM. In the equivalents view the subtitle
 // gains " · " and the dd/MM only once the rate is no longer current, and
 // is marked outdated then in either view: a value date more than 4 days
-// before the user's today, any other time more than 24 hours before now.
-// A rate whose time nobody knows (the clock's epoch) shows no date and
-// counts as current: there is nothing to say of it. The bolívar's row is
+// before the user's today, any other time more than 24 hours before now
+// (isOutdated, rate_ages.h).
+// A source's time more than 5 minutes after the rate was received is taken
+// for a wrong clock: the receipt is shown and aged instead (a value date
+// ahead is the bank's rate for the next working day, and stays;
+// believedTimeOf). A rate
+// whose time nobody knows (the clock's epoch) shows no date and counts as
+// current: there is nothing to say of it. The bolívar's row is
 // never dated.
 ConversionList conversionList(const CalcState& calc, const RatesValue& rates, const RowClock& clock);
 

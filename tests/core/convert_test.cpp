@@ -14,6 +14,8 @@ RateMap sampleRates() {
   rates.set("BCV", 40.0);
   rates.set("USDT", 36.5);
   rates.set("EUR", 0.0);
+  rates.set("MON", INFINITY);
+  rates.set("USDC", NAN);
   return rates;
 }
 
@@ -48,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"MissingSourceKeepsSignToRatedTarget", "ETH", "BCV", -5, -0.0},
                       Case{"MissingTargetGivesPlainZero", "BCV", "ETH", -1, 0.0},
                       Case{"CodesAreCaseSensitive", "bcv", "BS", 2, 0},
-                      Case{"NonFiniteAmountPassesThrough", "BS", "BCV", INFINITY, INFINITY}),
+                      Case{"NonFiniteAmountPassesThrough", "BS", "BCV", INFINITY, INFINITY},
+                      // A rate that is not finite is no rate, like zero.
+                      Case{"TargetRateInfinite", "BCV", "MON", 1, 0}, Case{"SourceRateInfinite", "MON", "BCV", 5, 0},
+                      Case{"SourceRateInfiniteToBolivares", "MON", "BS", 5, 0},
+                      Case{"TargetRateNaN", "BCV", "USDC", 1, 0}, Case{"SourceRateNaN", "USDC", "BS", 5, 0}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(Convert, BolivaresAreThePivotWithoutLookingUpTheirRate) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "async_test_support.h"
+#include "task_failure.h"
 #include "loopback.h"
 
 using namespace std::chrono_literals;
@@ -35,7 +35,7 @@ TEST(FixtureServerProgram, ServesTheRouteFile) {
   server.start(ORVANTA_FIXTURE_SERVER,
                {"--listen", "127.0.0.1:0", "--cert", cert, "--key", key, "--routes", routes});
   ASSERT_TRUE(server.waitForStarted(5000));
-  ASSERT_TRUE(pumpUntil([&] { return server.canReadLine() || server.state() != QProcess::Running; }, 10s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine() || server.state() != QProcess::Running; }, 10000));
   const QByteArray banner = server.readLine().trimmed();
   ASSERT_TRUE(banner.startsWith("listening on 127.0.0.1:")) << banner.constData();
   const QString base = "https://127.0.0.1:" + QString::fromLatin1(banner.mid(banner.lastIndexOf(':') + 1));
@@ -60,7 +60,7 @@ TEST(FixtureServerProgram, ServesTheRouteFile) {
   ASSERT_TRUE(missing->done);
   EXPECT_EQ(missing->get().statusCode, 404);
 
-  ASSERT_TRUE(pumpUntil([&] { return server.canReadLine(); }, 5s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 5000));
   EXPECT_EQ(server.readLine().trimmed(), "GET /v1/dolares/paralelo");
   server.kill();
   server.waitForFinished(5000);

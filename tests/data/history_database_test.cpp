@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "async_test_support.h"
+#include "task_failure.h"
 #include "data/history/rates_history.h"
 
 namespace orvanta {
@@ -391,7 +391,7 @@ TEST_F(HistoryDatabaseTest, AFileDamagedWhileInUseIsMovedAsideAndANewOneStarted)
 
 template <class T>
 T await(QFuture<T> future) {
-  EXPECT_TRUE(testing::pumpUntil([&] { return future.isFinished(); }, 10s));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000));
   return future.result();
 }
 

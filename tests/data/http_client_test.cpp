@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "async_test_support.h"
+#include "task_failure.h"
 #include "gzip.h"
 #include "loopback.h"
 
@@ -166,13 +166,12 @@ TEST(AppHttpClient, EachHopOfARedirectGoesOutOnceBesideOtherExchanges) {
     std::vector<std::shared_ptr<TaskOutcome<AppHttpResponse>>> outs;
     for (const char* path : {"/a", "/moved", "/to-untrusted", "/b"})
       outs.push_back(watchTask(client->get(net.trusted.baseUrl() + path)));
-    ASSERT_TRUE(pumpUntil([&] { return std::all_of(outs.begin(), outs.end(), [](const auto& o) { return o->done; }); },
-                          bound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(outs.begin(), outs.end(), [](const auto& o) { return o->done; }); }, int(std::chrono::milliseconds(bound).count())));
     EXPECT_EQ(outs[1]->get().body, "[1]");
     EXPECT_THROW(outs[2]->get(), TlsFailure);
   }
   // Late extra requests would arrive while the loop runs a little longer.
-  pumpUntil([] { return false; }, 200ms);
+  QTest::qWait(200);
   for (const char* path : {"/a", "/b", "/moved", "/target", "/to-untrusted"})
     EXPECT_EQ(net.trusted.hitsOn(path), rounds) << path;
 }
@@ -414,10 +413,10 @@ TEST(AppHttpClient, CloseAbortsWhatIsInFlightAndRefusesLaterRequestsWithoutTraff
   net.trusted.setRoute("/hang", ending(FixtureRoute::Ending::hang));
   auto client = makeClient();
   auto inFlight = watchTask(client->get(net.trusted.baseUrl() + "/hang"));
-  ASSERT_TRUE(pumpUntil([&] { return net.trusted.hitsOn("/hang") == 1; }, bound));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return net.trusted.hitsOn("/hang") == 1; }, int(std::chrono::milliseconds(bound).count())));
 
   client->close();
-  ASSERT_TRUE(pumpUntil([&] { return inFlight->done; }, 1s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inFlight->done; }, 1000));
   EXPECT_THROW(inFlight->get(), ClientFailure);
 
   const int connections = net.trusted.connectionsAccepted();
@@ -428,7 +427,7 @@ TEST(AppHttpClient, CloseAbortsWhatIsInFlightAndRefusesLaterRequestsWithoutTraff
   auto afterSecondClose = runTask(client->get(net.trusted.baseUrl() + "/hang"), bound);
   EXPECT_THROW(afterSecondClose->get(), ClientFailure);
   // Give any stray traffic the chance to show.
-  pumpUntil([] { return false; }, 200ms);
+  QTest::qWait(200);
   EXPECT_EQ(net.trusted.requests().size(), 1);
   EXPECT_EQ(net.trusted.connectionsAccepted(), connections);
 }
@@ -451,7 +450,7 @@ TEST(AppHttpClient, ClosesAConnectionLeftIdle) {
   net.trusted.setRoute("/a", FixtureRoute::json("1"));
   auto client = makeClient();
   ASSERT_EQ(runTask(client->get(net.trusted.baseUrl() + "/a"), bound)->get().statusCode, 200);
-  pumpUntil([] { return false; }, std::chrono::seconds(AppHttpClient::idleConnectionSeconds) + 1500ms);
+  QTest::qWait(int(std::chrono::milliseconds(std::chrono::seconds(AppHttpClient::idleConnectionSeconds) + 1500ms).count()));
   // The first connection is gone; the second request opens its own.
   ASSERT_EQ(runTask(client->get(net.trusted.baseUrl() + "/a"), bound)->get().statusCode, 200);
   EXPECT_EQ(net.trusted.connectionsAccepted(), 2);
@@ -470,8 +469,7 @@ TEST(AppHttpClient, OverlappingExchangesAllGoThroughTheGivenManager) {
   auto client = std::make_shared<AppHttpClient>(std::move(manager), 5s);
   std::vector<std::shared_ptr<TaskOutcome<AppHttpResponse>>> outs;
   for (int i = 0; i < 3; ++i) outs.push_back(watchTask(client->get(net.trusted.baseUrl() + "/slow")));
-  ASSERT_TRUE(pumpUntil([&] { return std::all_of(outs.begin(), outs.end(), [](const auto& o) { return o->done; }); },
-                        bound));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(outs.begin(), outs.end(), [](const auto& o) { return o->done; }); }, int(std::chrono::milliseconds(bound).count())));
   for (const auto& out : outs) EXPECT_EQ(out->get().statusCode, 200);
   EXPECT_EQ(finished, 3);
 }
@@ -499,16 +497,16 @@ TEST_P(SiblingOfABrokenExchange, OnTheSameHostStillArrives) {
   auto client = makeClient();
 
   auto brokenOut = watchTask(client->get(net.trusted.baseUrl() + "/broken"));
-  ASSERT_TRUE(pumpUntil([&] { return net.trusted.hitsOn("/broken") == 1; }, bound));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return net.trusted.hitsOn("/broken") == 1; }, int(std::chrono::milliseconds(bound).count())));
   // The sibling cannot get a connection of its own before the break.
   net.trusted.pauseAccepting();
   auto soundOut = watchTask(client->get(net.trusted.baseUrl() + "/sound"));
-  ASSERT_TRUE(pumpUntil([&] { return brokenOut->done; }, bound));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return brokenOut->done; }, int(std::chrono::milliseconds(bound).count())));
   EXPECT_THROW(brokenOut->get(), ClientFailure);
   EXPECT_FALSE(soundOut->done) << "the sibling ended with the broken exchange";
 
   net.trusted.resumeAccepting();
-  ASSERT_TRUE(pumpUntil([&] { return soundOut->done; }, bound));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return soundOut->done; }, int(std::chrono::milliseconds(bound).count())));
   ASSERT_FALSE(soundOut->failure) << "the sibling failed";
   EXPECT_EQ(soundOut->get().statusCode, 200);
   EXPECT_EQ(soundOut->get().body, "[1]");

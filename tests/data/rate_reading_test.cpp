@@ -54,13 +54,13 @@ struct NumberCase {
 class NumberReading : public ::testing::TestWithParam<NumberCase> {};
 
 // Read where the sources put numbers: the parallel dollar's "promedio",
-// which only a positive number makes a rate. A string's number is also
-// read alone, so that one of zero or less is seen too.
+// which only a positive finite number makes a rate. A string's number is
+// also read alone, so that one of zero or less, or infinite, is seen too.
 TEST_P(NumberReading, GivesANumberOrNothing) {
   const auto& c = GetParam();
   const RateTable rates = readParaleloRate(R"({"promedio":)" + c.value + "}", t0);
   const Rate* mon = rates.find("MON");
-  ASSERT_EQ(mon != nullptr, c.number.has_value() && *c.number > 0) << c.value;
+  ASSERT_EQ(mon != nullptr, c.number.has_value() && *c.number > 0 && std::isfinite(*c.number)) << c.value;
   if (mon) {
     EXPECT_EQ(mon->mid, *c.number);
     EXPECT_EQ(std::signbit(mon->mid), std::signbit(*c.number));
@@ -236,9 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
                  table({{"BCV", flat(37)}, {"EUR", flat(39.1)}})},
         BodyCase{"ListOrderIsKept", "[" + eurEntry + "," + usdEntry + "]",
                  table({{"EUR", flat(39.1)}, {"BCV", flat(36.5)}})},
-        BodyCase{"PromedioBeyondTheDoubleRangeStaysInItsEntry",
-                 officialList(R"({"fuente":"oficial","moneda":"USD","promedio":1e400})"),
-                 table({{"BCV", flat(inf)}, {"EUR", flat(39.1)}})},
+        // Read as infinity, which is no rate: the entry alone is lost.
+        BodyCase{"PromedioBeyondTheDoubleRangeIsNoRate",
+                 officialList(R"({"fuente":"oficial","moneda":"USD","promedio":1e400})"), eurAlone},
+        BodyCase{"PromedioInfinityIsNoRate",
+                 officialList(R"({"fuente":"oficial","moneda":"USD","promedio":"Infinity"})"), eurAlone},
         BodyCase{"NumberBeyondTheDoubleRangeInAnUnreadKey",
                  officialList(R"({"fuente":"oficial","moneda":"USD","promedio":36.5,"variacion":-1e999})"),
                  bothOfficial},
@@ -289,6 +291,10 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"OnlyTheTime", R"({"time":1700000000})", {}},
         // NaN > 0 is false: the other side takes its place.
         BodyCase{"NaNAsk", R"({"ask":"NaN","bid":38})", usdt({38, 38, 38})},
+        // An infinite side is no price either.
+        BodyCase{"InfiniteAsk", R"({"ask":1e400,"bid":38})", usdt({38, 38, 38})},
+        BodyCase{"InfiniteBidAsString", R"({"ask":40,"bid":"Infinity"})", usdt({40, 40, 40})},
+        BodyCase{"BothInfinite", R"({"ask":"Infinity","bid":1e400})", {}},
         BodyCase{"NumberInsteadOfObject", "42", {}}, BodyCase{"ArrayInsteadOfObject", R"([{"ask":40}])", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

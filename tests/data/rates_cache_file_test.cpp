@@ -144,6 +144,8 @@ TEST(RatesCacheFile, ADamagedFileReadsAsNoneAndIsReplaced) {
       {"Truncated", good.left(good.size() / 2)},
       {"OtherVersion", QByteArray(good).replace("\"version\":1", "\"version\":2")},
       {"NotJson", "\x89PNG\r\n\x1a\n"},
+      // Past the size a file of ours can have: not read, but ours to rebuild.
+      {"OverTheLimit", good + QByteArray(RatesCacheFile::maxFileSize, ' ')},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -177,8 +179,21 @@ std::optional<RateTable> readWithin(const RatesCacheFile& cache, const QString& 
   return std::nullopt;
 }
 
-// What stands at the path and cannot be read as a file of ours is not
-// waited on, not read past its size, and never written over.
+// A regular file too long to be read is not read past its size, and the
+// next write puts a good file in its place: the cache can be rebuilt.
+TEST(RatesCacheFile, AHugeFileIsNotReadButReplaced) {
+  CacheFolder folder;
+  // A good file at its head, the rest a hole: only its size is against it.
+  putFile(folder.path, bytesOf(someRates()));
+  ASSERT_EQ(::truncate(QFile::encodeName(folder.path).constData(), 100LL * 1024 * 1024), 0);
+  EXPECT_TRUE(folder.cache.read(now).empty());
+  EXPECT_TRUE(folder.cache.write(someRates()).result());
+  EXPECT_EQ(folder.cache.read(now), someRates());
+  EXPECT_EQ(folder.entries(), QStringList{"rates.json"});
+}
+
+// What stands at the path and is no regular file is not waited on and
+// never written over: it is not ours.
 TEST(RatesCacheFile, WhatCannotBeReadIsLeftAlone) {
   const struct {
     const char* name;
@@ -196,14 +211,6 @@ TEST(RatesCacheFile, WhatCannotBeReadIsLeftAlone) {
          struct stat st {};
          return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
        }},
-      {"HundredMegabytes",
-       [](const QString& path) {
-         // A good file at its head, the rest a hole: only its size is
-         // against it.
-         putFile(path, bytesOf(someRates()));
-         ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 100LL * 1024 * 1024), 0);
-       },
-       [](const QString& path) { return QFileInfo(path).size() == 100LL * 1024 * 1024; }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -218,21 +225,16 @@ TEST(RatesCacheFile, WhatCannotBeReadIsLeftAlone) {
   }
 }
 
-TEST(RatesCacheFile, AFileWithoutReadPermissionIsLeftAlone) {
+TEST(RatesCacheFile, AFileWithoutReadPermissionIsReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads any file whatever its mode";
   CacheFolder folder;
-  const QByteArray bytes = bytesOf(someRates());
-  putFile(folder.path, bytes);
+  RateTable older;
+  older.set("MON", {41.25, 41.25, 41.25, now, RateTimeKind::received, now});
+  putFile(folder.path, bytesOf(older));
   ASSERT_EQ(::chmod(QFile::encodeName(folder.path).constData(), 0), 0);
   EXPECT_TRUE(folder.cache.read(now).empty());
-  EXPECT_FALSE(folder.cache.write(someRates()).result());
-  struct stat st {};
-  ASSERT_EQ(::stat(QFile::encodeName(folder.path).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0u);
-  ::chmod(QFile::encodeName(folder.path).constData(), 0600);
-  QFile file(folder.path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), bytes);
+  EXPECT_TRUE(folder.cache.write(someRates()).result());
+  EXPECT_EQ(folder.cache.read(now), someRates());
 }
 
 }  // namespace

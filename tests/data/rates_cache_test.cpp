@@ -133,12 +133,12 @@ TEST(RatesCache, EntriesThatAreNoLongerShowableAreLeftOut) {
     std::string value;
     bool kept;
   } rows[] = {
-      {"ReceivedJustUnderSevenDaysAgo", "receivedAt", quoted(now - ratesCacheMaxAge + 1ns), true},
-      {"ReceivedSevenDaysAgo", "receivedAt", quoted(now - ratesCacheMaxAge), false},
+      {"ReceivedJustUnderSevenDaysAgo", "receivedAt", quoted(now - keptRateMaxAge + 1ns), true},
+      {"ReceivedSevenDaysAgo", "receivedAt", quoted(now - keptRateMaxAge), false},
       {"ReceivedAMonthAgo", "receivedAt", quoted(now - 30 * days{1}), false},
       {"ReceivedAtTheEpoch", "receivedAt", R"("1970-01-01T00:00:00Z")", false},
-      {"ReceivedWithinTheClockSkew", "receivedAt", quoted(now + ratesCacheClockSkew), true},
-      {"ReceivedInTheFuture", "receivedAt", quoted(now + ratesCacheClockSkew + 1ns), false},
+      {"ReceivedWithinTheClockSkew", "receivedAt", quoted(now + receiptClockSkew), true},
+      {"ReceivedInTheFuture", "receivedAt", quoted(now + receiptClockSkew + 1ns), false},
       {"ReceivedNextYear", "receivedAt", R"("2027-12-16T00:00:00Z")", false},
       {"ValueDateDaysAhead", "time", R"("2026-12-21T04:00:00Z")", true},
       {"ZeroRate", "mid", "0", false},

@@ -4,9 +4,10 @@
 
 #include <array>
 
-#include "async_test_support.h"
+#include "task_failure.h"
 #include "data/repositories/rate_reading.h"
 #include "data/repositories/remote_rates_repository.h"
+#include "fixture_rates.h"
 #include "loopback.h"
 #include "platform/scheduling/virtual_scheduler.h"
 #include "rate_sources.h"
@@ -40,7 +41,7 @@ struct RatesGraph {
 
   // The rates, their first fetch started by the first look.
   const Eventual<RatesSnapshot>& rates() {
-    container->notifier(ratesProvider).start();
+    container->notifier(ratesProvider).wanted();
     return container->read(ratesProvider);
   }
 
@@ -51,7 +52,7 @@ struct RatesGraph {
 
   // Runs the event loop until the attempt in flight has ended.
   bool attemptEnded() {
-    return pumpUntil([&] { return scheduler.pending() > 0 || !rates().isLoading(); }, 20s);
+    return QTest::qWaitFor([&] { return scheduler.pending() > 0 || !rates().isLoading(); }, 20000);
   }
 };
 
@@ -108,16 +109,14 @@ TEST(RatesProvider, AFailedFirstAttemptGivesWayToTheFullSnapshotOfTheSecond) {
   graph.scheduler.runNext();
   ASSERT_TRUE(graph.attemptEnded());
   ASSERT_TRUE(graph.rates().hasValue());
-  auto received = [](double ask, double bid, double mid) {
-    return Rate{ask, bid, mid, answeredAt, RateTimeKind::received, answeredAt};
-  };
-  // On screen in display order, whatever order the sources answered in.
+  // The fixture's rates, on screen in display order whatever order the
+  // sources answered in, each received when its answer came.
   RateTable expected;
-  expected.set("BCV", received(36.5, 36.5, 36.5));
-  expected.set("MON", received(41.25, 41.25, 41.25));
-  expected.set("EUR", received(39.1, 39.1, 39.1));
-  expected.set("USDT", received(40, 38, 39));
-  expected.set("ETH", received(120000, 119000, 119500));
+  const RateTable fixture = fixtureRates();
+  for (auto [code, rate] : fixture.entries()) {
+    rate.time = rate.receivedAt = answeredAt;
+    expected.set(code, rate);
+  }
   EXPECT_TRUE(graph.rates().value()->rates() == expected);
   EXPECT_EQ(graph.scheduler.pending(), 0u);
 }
@@ -149,7 +148,7 @@ TEST(RatesProvider, DisposingTheContainerClosesTheClient) {
   graph.net.trusted.setRoute(sourcePaths[0], hang);
   auto client = graph.container->read(httpClientProvider);
   ASSERT_TRUE(graph.rates().isLoading());
-  ASSERT_TRUE(pumpUntil([&] { return graph.net.trusted.hitsOn(sourcePaths[0]) == 1; }, 10s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return graph.net.trusted.hitsOn(sourcePaths[0]) == 1; }, 10000));
   EXPECT_FALSE(client->isClosed());
   graph.container->dispose();
   EXPECT_TRUE(client->isClosed());
@@ -173,7 +172,7 @@ TEST(RatesProvider, TheProgramsClientGivesUpAfterFiveSeconds) {
   const auto start = steady_clock::now();
   auto slow = watchTask(client->get(graph.net.trusted.baseUrl() + "/slow"));
   auto late = watchTask(client->get(graph.net.trusted.baseUrl() + "/late"));
-  ASSERT_TRUE(pumpUntil([&] { return slow->done && late->done; }, 10s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slow->done && late->done; }, 10000));
   EXPECT_EQ(late->get().statusCode, 200);
   EXPECT_THROW(slow->get(), TimeoutFailure);
   EXPECT_GE(slow->endedAt - start, 4900ms);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "async_test_support.h"
+#include "task_failure.h"
 #include "loopback.h"
 
 using namespace std::chrono;

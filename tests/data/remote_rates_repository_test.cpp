@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "async_test_support.h"
+#include "task_failure.h"
 #include "data/repositories/rate_reading.h"
 #include "gzip.h"
 #include "loopback.h"
@@ -272,8 +272,8 @@ TEST(RemoteRatesRepository, HostileSources) {
       // The repository may go at once: the fetch keeps what it needs.
       outcomes.push_back(watchTask(repository.fetchLatest()));
     }
-    ASSERT_TRUE(pumpUntil(
-        [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->done; }); }, 30s));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->done; }); }, 30000));
     for (std::size_t r = first; r < last; ++r) {
       SCOPED_TRACE(rows[r].name);
       const auto& outcome = *outcomes[r - first];
@@ -295,9 +295,9 @@ TEST(RemoteRatesRepository, SendsTheFourRequestsTogetherToTheFixedPaths) {
   RemoteRatesRepository repository(makeClient(), net.trusted.baseUrl(), net.trusted.baseUrl(), fixedClock);
   auto out = watchTask(repository.fetchLatest());
   // All four are asked before any answer comes back.
-  ASSERT_TRUE(pumpUntil([&] { return net.trusted.requests().size() == 4; }, 5s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return net.trusted.requests().size() == 4; }, 5000));
   EXPECT_FALSE(out->done);
-  ASSERT_TRUE(pumpUntil([&] { return out->done; }, 10s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return out->done; }, 10000));
   EXPECT_EQ(out->get().rates(), fullTable());
   std::vector<QByteArray> paths;
   for (const auto& request : net.trusted.requests()) paths.push_back(request.path);

@@ -70,15 +70,22 @@ TEST(RatesSnapshot, CodesAreComparedExactly) {
   EXPECT_EQ(snapshot.bsPerUnitOf(""), 0.0);
 }
 
-TEST(RatesSnapshot, ZeroMidReadsAsMissingButStaysInTheMap) {
-  RateTable table;
-  table.set("ETH", Rate{0, 0, 0});
-  const RatesSnapshot snapshot(table);
-  EXPECT_EQ(snapshot.bsPerUnitOf("ETH"), 0.0);
-  const RateMap map = snapshot.asRateMap();
-  ASSERT_TRUE(map.contains("ETH"));
-  EXPECT_EQ(*map.find("ETH"), 0.0);
-  EXPECT_EQ(map.size(), 2u);
+// A rate that is no rate (zero, negative, infinite, not a number) is read
+// as zero wherever a figure is taken from the snapshot, so that nothing
+// converts through it.
+TEST(RatesSnapshot, AnUnknownRateReadsAsZeroButStaysInTheMap) {
+  for (const double mid : {0.0, -36.5, std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(mid);
+    RateTable table;
+    table.set("ETH", Rate{mid, mid, mid});
+    const RatesSnapshot snapshot(table);
+    EXPECT_EQ(snapshot.bsPerUnitOf("ETH"), 0.0);
+    const RateMap map = snapshot.asRateMap();
+    ASSERT_TRUE(map.contains("ETH"));
+    EXPECT_EQ(*map.find("ETH"), 0.0);
+    EXPECT_EQ(map.size(), 2u);
+  }
 }
 
 TEST(RatesSnapshot, MapKeepsInsertionOrderNotCatalogueOrder) {
@@ -104,12 +111,13 @@ TEST(RatesSnapshot, EachRateMapIsIndependent) {
   EXPECT_EQ(snapshot.asRateMap(), second);
 }
 
-TEST(Rate, OnlyAPositiveMidIsAKnownRate) {
+TEST(Rate, OnlyAPositiveFiniteMidIsAKnownRate) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
   const struct {
     double mid;
     bool known;
-  } rows[] = {{36.5, true}, {1e-9, true}, {0, false}, {-0.0, false}, {-36.5, false},
-              {std::numeric_limits<double>::quiet_NaN(), false}};
+  } rows[] = {{36.5, true}, {1e-9, true}, {std::numeric_limits<double>::max(), true}, {0, false}, {-0.0, false},
+              {-36.5, false}, {std::numeric_limits<double>::quiet_NaN(), false}, {inf, false}, {-inf, false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.mid);
     EXPECT_EQ((Rate{row.mid, row.mid, row.mid}.isKnown()), row.known);

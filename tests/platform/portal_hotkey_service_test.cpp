@@ -6,17 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 
 #include <QCoro/QCoroTask>
 
@@ -50,16 +49,7 @@ using orvanta::testing::failureOfWithin;
 const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
 
 // Runs the event loop until `done` holds or `ms` pass; whether it held.
-bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
-  const QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
 
 struct Heard final : HotKeyListener {
   std::vector<QString> pressed;

@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
-#include <coroutine>
 #include <stdexcept>
 #include <variant>
 #include <vector>
 
 #include "domain/failures.h"
-#include "platform/providers/eventual_provider.h"
 #include "platform/providers/provider.h"
 #include "platform/providers/retry_policy.h"
 #include "platform/providers/state_holder_provider.h"
@@ -136,43 +133,6 @@ TEST(ProviderContainer, AListenerThatThrowsDoesNotStopTheOthers) {
   EXPECT_EQ(heard, (std::vector<std::string>{"doubled", "first", "second", "third"})) << "and again next time";
 }
 
-// A coroutine's result that arrives when the test opens the gate.
-struct Gate {
-  // What co_await takes: the task may copy it, so it points back.
-  struct Wait {
-    Gate& gate;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { gate.waiting = handle; }
-    void await_resume() const noexcept {}
-  };
-
-  std::coroutine_handle<> waiting;
-  void open() { std::exchange(waiting, {}).resume(); }
-};
-
-QCoro::Task<int> valueAfter(Gate& gate, int v) {
-  co_await Gate::Wait{gate};
-  co_return v;
-}
-
-// A listener that throws when an asynchronous value arrives: the failure
-// ends at the coroutine that delivered it, the value stands and the other
-// listeners hear of it.
-TEST(EventualProvider, AListenerThatThrowsEndsAtTheCoroutineThatDeliveredTheValue) {
-  VirtualScheduler scheduler;
-  Gate gate;
-  const EventualProvider<int> later{"later", [&](FactoryHandle&) { return valueAfter(gate, 7); }};
-  ProviderContainer container(scheduler);
-  int heard = 0;
-  auto throwing = container.listen(later, [] { throw Outage{}; });
-  auto counting = container.listen(later, [&] { ++heard; });
-  ASSERT_TRUE(container.read(later).isLoading());
-  EXPECT_NO_THROW(gate.open());
-  ASSERT_TRUE(container.read(later).hasValue());
-  EXPECT_EQ(*container.read(later).value(), 7);
-  EXPECT_EQ(heard, 1);
-}
-
 // The real scheduler's timers run from Qt's event loop, the last place a
 // failure can stop: there it ends, and the other timers still run.
 TEST(QtScheduler, ATaskThatThrowsEndsAtTheEventLoop) {
@@ -183,9 +143,7 @@ TEST(QtScheduler, ATaskThatThrowsEndsAtTheEventLoop) {
     throw Outage{};
   });
   scheduler.schedule(std::chrono::milliseconds(2), [&] { ran.push_back(2); });
-  QElapsedTimer clock;
-  clock.start();
-  while (ran.size() < 2 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 2; }, 5000));
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
@@ -230,90 +188,42 @@ TEST(RetryPolicy, TellsOutsideWorldFailuresFromDefects) {
   }
 }
 
-// An asynchronous provider whose every attempt is recorded and settled by
-// the test through a pending coroutine, or fails at once.
-struct AttemptLog {
+// The container's retries, on a provider whose every computation fails for
+// a reason of the outside world: ten retries, 200 ms doubling up to 6400
+// ms, each counted from the failed attempt; watchers hear of each failure.
+TEST(Provider, FullRetryScheduleInVirtualTime) {
+  VirtualScheduler scheduler;
   std::vector<std::chrono::milliseconds> startedAt;
-};
-
-QCoro::Task<int> failNow() {
-  throw Outage{};
-  co_return 0;
-}
-
-QCoro::Task<int> defectNow() {
-  throw ProgramDefect("wrong type");
-  co_return 0;
-}
-
-QCoro::Task<int> valueNow(int v) { co_return v; }
-
-TEST(EventualProvider, FullRetryScheduleInVirtualTime) {
-  VirtualScheduler scheduler;
-  AttemptLog log;
-  const EventualProvider<int> flaky{"flaky", [&](FactoryHandle&) {
-                                      log.startedAt.push_back(scheduler.now());
-                                      return failNow();
-                                    }};
+  const Provider<int> flaky{"flaky", [&](FactoryHandle&) -> int {
+                              startedAt.push_back(scheduler.now());
+                              throw Outage{};
+                            }};
   ProviderContainer container(scheduler);
-  std::vector<bool> loadingSeen;
-  auto subscription = container.listen(flaky, [&] { loadingSeen.push_back(container.read(flaky).isLoading()); });
-
-  // Each attempt fails at once, so each delay counts from the attempt's start.
-  while (scheduler.runNext()) {
-    const auto& state = container.read(flaky);
-    if (log.startedAt.size() <= 10) {
-      EXPECT_TRUE(state.isLoading()) << "attempt " << log.startedAt.size();
-      EXPECT_TRUE(state.failure()) << "loading carries the last failure";
-    }
-  }
+  EXPECT_THROW(container.read(flaky), Outage);
+  int heard = 0;
+  auto subscription = container.listen(flaky, [&] { ++heard; });
+  while (scheduler.runNext()) EXPECT_THROW(container.read(flaky), Outage) << "attempt " << startedAt.size();
   const std::vector<long long> expectedStarts{0, 200, 600, 1400, 3000, 6200, 12600, 19000, 25400, 31800, 38200};
-  ASSERT_EQ(log.startedAt.size(), expectedStarts.size()) << "11 attempts in all";
-  for (std::size_t i = 0; i < expectedStarts.size(); ++i) EXPECT_EQ(log.startedAt[i].count(), expectedStarts[i]);
-
-  const auto& final = container.read(flaky);
-  EXPECT_FALSE(final.isLoading());
-  EXPECT_TRUE(final.hasFailed());
-  EXPECT_THROW(std::rethrow_exception(final.failure()), Outage);
-  ASSERT_FALSE(loadingSeen.empty());
-  EXPECT_FALSE(loadingSeen.back()) << "watchers hear of the failure once the last retry fails";
-  EXPECT_EQ(std::count(loadingSeen.begin(), loadingSeen.end(), false), 1);
+  ASSERT_EQ(startedAt.size(), expectedStarts.size()) << "11 attempts in all";
+  for (std::size_t i = 0; i < expectedStarts.size(); ++i) EXPECT_EQ(startedAt[i].count(), expectedStarts[i]);
+  EXPECT_EQ(heard, 10) << "one change per retry, the last one failing for good";
+  EXPECT_EQ(scheduler.pending(), 0u);
 }
 
-TEST(EventualProvider, ADefectFailsAtOnceWithoutRetry) {
+TEST(Provider, ADefectFailsAtOnceWithoutRetry) {
   VirtualScheduler scheduler;
   int attempts = 0;
-  const EventualProvider<int> broken{"broken", [&](FactoryHandle&) {
-                                       ++attempts;
-                                       return defectNow();
-                                     }};
+  const Provider<int> broken{"broken", [&](FactoryHandle&) -> int {
+                               ++attempts;
+                               throw ProgramDefect("wrong type");
+                             }};
   ProviderContainer container(scheduler);
-  EXPECT_TRUE(container.read(broken).hasFailed());
+  EXPECT_THROW(container.read(broken), ProgramDefect);
   EXPECT_EQ(scheduler.pending(), 0u);
   EXPECT_EQ(attempts, 1);
 }
 
-TEST(EventualProvider, RecoversWithTheValueOfALaterAttempt) {
-  VirtualScheduler scheduler;
-  int attempts = 0;
-  const EventualProvider<int> flaky{"flaky", [&](FactoryHandle&) { return ++attempts == 1 ? failNow() : valueNow(7); }};
-  ProviderContainer container(scheduler);
-  int notified = 0;
-  auto subscription = container.listen(flaky, [&] { ++notified; });
-  EXPECT_TRUE(container.read(flaky).isLoading());
-  scheduler.advanceBy(199ms);
-  EXPECT_EQ(attempts, 1);
-  EXPECT_TRUE(container.read(flaky).isLoading());
-  scheduler.advanceBy(1ms);
-  EXPECT_EQ(attempts, 2);
-  ASSERT_TRUE(container.read(flaky).hasValue());
-  EXPECT_EQ(*container.read(flaky).value(), 7);
-  EXPECT_FALSE(container.read(flaky).isLoading());
-  EXPECT_EQ(notified, 1);
-  EXPECT_EQ(scheduler.pending(), 0u);
-}
-
-TEST(EventualProvider, FailureOfAProviderItUsesIsNotRetriedByTheUser) {
+TEST(Provider, FailureOfAProviderItUsesIsNotRetriedByTheUser) {
   VirtualScheduler scheduler;
   int upstreamBuilds = 0;
   int downstreamAttempts = 0;
@@ -321,28 +231,40 @@ TEST(EventualProvider, FailureOfAProviderItUsesIsNotRetriedByTheUser) {
                                  ++upstreamBuilds;
                                  throw Outage{};
                                }};
-  const EventualProvider<int> downstream{"downstream", [&](FactoryHandle& handle) {
-                                           ++downstreamAttempts;
-                                           return valueNow(handle.watch(upstream));
-                                         }};
+  const Provider<int> downstream{"downstream", [&](FactoryHandle& handle) {
+                                   ++downstreamAttempts;
+                                   return handle.watch(upstream);
+                                 }};
   ProviderContainer container(scheduler);
-  const auto& state = container.read(downstream);
-  EXPECT_TRUE(state.hasFailed());
-  EXPECT_THROW(std::rethrow_exception(state.failure()), DependencyFailure);
+  EXPECT_THROW(container.read(downstream), DependencyFailure);
   // Only the upstream provider's own retry is pending.
   EXPECT_EQ(scheduler.pending(), 1u);
   scheduler.runNext();
   EXPECT_EQ(upstreamBuilds, 2);
 }
 
-TEST(EventualProvider, ResultsArrivingAfterDisposalAreIgnored) {
+TEST(Provider, DisposalCancelsAPendingRetry) {
   VirtualScheduler scheduler;
-  const EventualProvider<int> flaky{"flaky", [&](FactoryHandle&) { return failNow(); }};
+  const Provider<int> flaky{"flaky", [&](FactoryHandle&) -> int { throw Outage{}; }};
   auto container = std::make_unique<ProviderContainer>(scheduler);
-  EXPECT_TRUE(container->read(flaky).isLoading());
+  EXPECT_THROW(container->read(flaky), Outage);
   EXPECT_EQ(scheduler.pending(), 1u);
   container.reset();
   EXPECT_EQ(scheduler.pending(), 0u) << "disposal cancels the pending retry";
+}
+
+// The one retry loop, as the container and the rates' owner count it.
+TEST(Retries, CountsEachRetryUpToTheLastAndNeverRetriesADefect) {
+  Retries retries;
+  const auto outage = std::make_exception_ptr(Outage{});
+  std::vector<long long> delays;
+  while (const auto delay = retries.after(outage)) delays.push_back(delay->count());
+  EXPECT_EQ(delays, (std::vector<long long>{200, 400, 800, 1600, 3200, 6400, 6400, 6400, 6400, 6400}));
+  EXPECT_FALSE(retries.after(outage)) << "none left";
+
+  Retries fresh;
+  EXPECT_FALSE(fresh.after(std::make_exception_ptr(ProgramDefect("x"))));
+  EXPECT_EQ(fresh.after(outage)->count(), 200) << "a defect is not counted as a retry";
 }
 
 TEST(Provider, SynchronousFailureIsRetriedAndReadsRethrowMeanwhile) {

@@ -4,12 +4,12 @@
 // socket and lock.
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -152,15 +152,10 @@ TEST(HandoverEncoding, LeavesOutATokenItCannotCarry) {
 // Runs the event loop until `done` or two seconds pass.
 template <typename Predicate>
 bool spinUntil(Predicate done) {
-  QDeadlineTimer deadline(2000);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
+  return QTest::qWaitFor(done, 2000);
 }
 
-void spinFor(std::chrono::milliseconds time) {
-  QDeadlineTimer deadline(time);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void spinFor(std::chrono::milliseconds time) { QTest::qWait(int(time.count())); }
 
 class Instance : public testing::Test {
  protected:

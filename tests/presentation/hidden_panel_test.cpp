@@ -2,7 +2,7 @@
 // leave a timer armed once its window is gone from the screen.
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -39,12 +39,7 @@ int msUntilATimerWakesTheLoop() {
   return timeout;
 }
 
-void runFor(std::chrono::milliseconds time) {
-  QTimer::singleShot(time, qApp, [] {});
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (elapsed.elapsed() < time.count()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
+void runFor(std::chrono::milliseconds time) { QTest::qWait(int(time.count())); }
 
 TEST(EventLoopProbe, SeesAnArmedTimerAndItsGoing) {
   QTimer timer;

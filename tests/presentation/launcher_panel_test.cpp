@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -302,9 +301,7 @@ TEST_F(PanelRows, RatesAreRequestedOnlyAfterTheFirstFrameOfAPanelMountedIntoASho
   EXPECT_EQ(fetches, 0);
   EXPECT_EQ(row("BCV").value().text(), kLoading);
 
-  QElapsedTimer clock;
-  clock.start();
-  while (fetches == 0 && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fetches > 0; }, 3000));
   EXPECT_EQ(fetches, 1);
   EXPECT_EQ(row("BCV").value().text(), "36,50 Bs");
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -341,16 +338,11 @@ TEST_F(PanelRows, TheFirstFrameShowsTheRatesKeptFromAnEarlierRunAndFreshOnesRepl
   EXPECT_EQ(row("MON").value().text(), kLoading) << "nothing kept: still loading";
   EXPECT_FALSE(row("MON").hasCopyControl());
 
-  QElapsedTimer clock;
-  clock.start();
-  while (repository->fetches == 0 && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return repository->fetches > 0; }, 3000));
   ASSERT_EQ(repository->fetches, 1);
   EXPECT_EQ(row("BCV").value().text(), "35,00 Bs");
   emit gate->opened();
-  clock.restart();
-  while (row("BCV").value().text() != "36,50 Bs" && clock.elapsed() < 3000)
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  EXPECT_EQ(row("BCV").value().text(), "36,50 Bs");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return row("BCV").value().text() == "36,50 Bs"; }, 3000));
   EXPECT_EQ(row("MON").value().text(), "50,00 Bs");
   cache->waitForWritten();
   EXPECT_EQ(cache->read(Rate::Clock::now()).find("BCV")->mid, 36.5) << "and kept for the next run";
@@ -370,9 +362,7 @@ TEST_F(PanelRows, WorkLeftForAfterTheFirstFrameRunsOnceItIsOut) {
   EXPECT_EQ(runs, 0) << "before any frame";
   panel->show();
 
-  QElapsedTimer clock;
-  clock.start();
-  while (runs == 0 && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 3000));
   EXPECT_EQ(runs, 1);
   panel->repaint();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/repositories/rates_cache.h"
+#include "fixture_rates.h"
 #include "data/sources/rates_cache_file.h"
 #include "domain/failures.h"
 #include "platform/scheduling/virtual_scheduler.h"
@@ -44,8 +45,18 @@ RatesSnapshot snapshotOf(std::initializer_list<std::pair<const char*, double>> r
   return RatesSnapshot(table);
 }
 
-const RatesSnapshot everySource =
-    snapshotOf({{"BCV", 36.5}, {"MON", 40}, {"EUR", 39.7}, {"USDT", 41}, {"ETH", 120000}});
+// The fixture's rates, each received at t0.
+RatesSnapshot fixtureReceivedAt(Time receivedAt) {
+  RateTable table;
+  const RateTable fixture = testing::fixtureRates();
+  for (auto [code, rate] : fixture.entries()) {
+    rate.time = rate.receivedAt = receivedAt;
+    table.set(code, rate);
+  }
+  return RatesSnapshot(table);
+}
+
+const RatesSnapshot everySource = fixtureReceivedAt(t0);
 
 // --- The rules ---------------------------------------------------------
 
@@ -90,17 +101,17 @@ TEST(RatesFreshness, ACompleteFetchLongAgoIsDueEvenAfterARecentIncompleteOne) {
 
 TEST(RatesFreshness, AnUnansweredSourceKeepsItsLastRateForSevenDaysSinceItsReceipt) {
   const auto first = RatesFreshness{}.afterFetch(everySource, t0);
-  const auto partial = snapshotOf({{"BCV", 37}, {"EUR", 40}}, t0 + 6 * 24h);
+  const auto partial = snapshotOf({{"BCV", 37}, {"EUR", 41}}, t0 + 6 * 24h);
 
   const auto soon = first.afterFetch(partial, t0 + 6 * 24h + 23h);
   EXPECT_EQ(soon.snapshot().bsPerUnitOf("BCV"), 37) << "what came replaces what was shown";
-  EXPECT_EQ(soon.snapshot().bsPerUnitOf("USDT"), 41) << "kept: received 6 days 23 h ago";
+  EXPECT_EQ(soon.snapshot().bsPerUnitOf("USDT"), 40) << "kept: received 6 days 23 h ago";
   EXPECT_EQ(soon.snapshot().rates().find("USDT")->receivedAt, t0) << "with its own receipt";
 
   const auto late = soon.afterFetch(partial, t0 + 7 * 24h);
   EXPECT_FALSE(late.snapshot().rates().contains("USDT")) << "7 days old: gone";
   EXPECT_FALSE(late.snapshot().rates().contains("MON"));
-  EXPECT_EQ(late.snapshot().bsPerUnitOf("EUR"), 40);
+  EXPECT_EQ(late.snapshot().bsPerUnitOf("EUR"), 41);
 
   const auto failedLater = first.afterFetch(std::nullopt, t0 + 3 * 24h);
   EXPECT_EQ(failedLater.snapshot(), first.snapshot()) << "a failed fetch keeps every rate younger than 7 days";
@@ -186,6 +197,13 @@ class ScriptedRepository final : public RatesRepository {
   }
 };
 
+// Keeps what it is given to record.
+class ListRecorder final : public RatesRecorder {
+ public:
+  void record(const RateTable& received) override { records.push_back(received); }
+  std::vector<RateTable> records;
+};
+
 // The notifier with its real rules, in virtual time: the wall clock moves
 // with the scheduler's, from `start`.
 class LiveRatesTest : public ::testing::Test {
@@ -204,6 +222,7 @@ class LiveRatesTest : public ::testing::Test {
     if (!container) {
       container = std::make_unique<ProviderContainer>(
           scheduler, std::vector<Override>{ratesRepositoryProvider.fixedTo(repository), ratesCacheProvider.fixedTo(cache),
+                                           ratesRecorderProvider.fixedTo(recorder),
                                            wallClockAt([this] { return now(); })});
       subscription = container->listen(ratesProvider, [this] { ++redraws; });
     }
@@ -213,8 +232,8 @@ class LiveRatesTest : public ::testing::Test {
   Time now() const { return start + scheduler.now(); }
   RatesOnScreen shown() { return c().read(ratesProvider); }
   RatesNotifier& notifier() { return c().notifier(ratesProvider); }
-  void startFetching() { notifier().start(); }
-  void panelShown() { notifier().panelShown(); }
+  void startFetching() { notifier().wanted(); }
+  void panelShown() { notifier().shown(); }
   // Runs every retry due, failing each attempt.
   void failEveryAttempt() {
     while (true) {
@@ -235,6 +254,7 @@ class LiveRatesTest : public ::testing::Test {
   std::shared_ptr<RatesCacheFile> cache;
   VirtualScheduler scheduler;
   std::shared_ptr<ScriptedRepository> repository = std::make_shared<ScriptedRepository>();
+  std::shared_ptr<ListRecorder> recorder = std::make_shared<ListRecorder>();
   Time start = t0;
   std::unique_ptr<ProviderContainer> container;
   Subscription subscription;
@@ -458,6 +478,31 @@ TEST_F(LiveRatesTest, EveryFetchThatBringsARateIsWrittenWithTheKeptOnes) {
   EXPECT_EQ(fileRates(now()), expected) << "the zero is neither shown nor stored";
 }
 
+// What each fetch brought goes to the record, and only that: not the kept
+// rates, not a zero, nothing of a fetch that failed.
+TEST_F(LiveRatesTest, EveryFetchThatBringsARateIsRecordedAsItCame) {
+  startFetching();
+  repository->answer(everySource);
+  ASSERT_EQ(recorder->records.size(), 1u);
+  EXPECT_EQ(recorder->records[0], everySource.rates());
+
+  scheduler.advanceBy(10min);
+  panelShown();
+  RateTable partial;
+  partial.set("BCV", Rate{37, 37, 37});  // no times: received now, as the screen takes it
+  partial.set("USDT", receivedRate(0, now()));
+  repository->answer(RatesSnapshot(partial));
+  ASSERT_EQ(recorder->records.size(), 2u);
+  ASSERT_EQ(recorder->records[1].size(), 1u);
+  EXPECT_EQ(recorder->records[1].find("BCV")->mid, 37);
+  EXPECT_EQ(recorder->records[1].find("BCV")->receivedAt, now());
+
+  scheduler.advanceBy(30s);
+  panelShown();
+  failEveryAttempt();
+  EXPECT_EQ(recorder->records.size(), 2u) << "a fetch that failed records nothing";
+}
+
 // The sanitizer build tells a touch of the gone notifier.
 TEST(LiveRatesTearDown, AFetchOrRetryEndingAfterTheNotifierIsGoneReachesNothing) {
   VirtualScheduler scheduler;
@@ -468,10 +513,10 @@ TEST(LiveRatesTearDown, AFetchOrRetryEndingAfterTheNotifierIsGoneReachesNothing)
                                             ratesCacheProvider.fixedTo(nullptr),
                                             wallClockAt([&now] { return now; })});
     Subscription subscription = container.listen(ratesProvider, [] {});
-    container.notifier(ratesProvider).start();
+    container.notifier(ratesProvider).wanted();
     repository->answer(everySource);
     now = t0 + 10min;
-    container.notifier(ratesProvider).panelShown();
+    container.notifier(ratesProvider).shown();
     ASSERT_EQ(repository->fetches, 2);
     repository->failAll();
     ASSERT_EQ(scheduler.pending(), 1u) << "a retry waits";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/prefs.h"
+#include "fixture_rates.h"
 #include "domain/failures.h"
 #include "platform/desktop/clipboard.h"
 #include "platform/preferences/preference_store.h"
@@ -52,17 +53,6 @@ inline const char* nameOf(Rates rates) {
       return "failed";
   }
   return "?";
-}
-
-// Round rates, so that every expected figure can be checked by hand.
-inline RatesSnapshot fixtureSnapshot() {
-  RateTable table;
-  table.set("BCV", Rate{36.5, 36.5, 36.5});
-  table.set("EUR", Rate{40, 40, 40});
-  table.set("MON", Rate{50, 50, 50});
-  table.set("USDT", Rate{40.2, 39.8, 40});
-  table.set("ETH", Rate{100000, 100000, 100000});
-  return RatesSnapshot(table);
 }
 
 // Completes the rates value only when `open` is emitted on it.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixture_rates.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -14,18 +16,7 @@
 namespace orvanta {
 namespace {
 
-// Round rates, so that every expected figure can be checked by hand.
-RatesSnapshot fixtureSnapshot(const std::string& dropped = "", const std::string& zeroed = "") {
-  const std::vector<std::pair<std::string, double>> rates{
-      {"BCV", 36.5}, {"EUR", 40}, {"MON", 50}, {"USDT", 40}, {"ETH", 100000}};
-  RateTable table;
-  for (const auto& [code, mid] : rates) {
-    if (code == dropped) continue;
-    const double rate = code == zeroed ? 0.0 : mid;
-    table.set(code, Rate{rate, rate, rate});
-  }
-  return RatesSnapshot(table);
-}
+using testing::fixtureSnapshot;
 
 const RatesValue kLoading = RatesValue::loading();
 // Loading again after a failure, with a retry pending.
@@ -140,16 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --------------------------------------------------------------------------
 // A row whose own rate, or in the equivalents the base's rate, is missing
-// or zero has no amount: a dash and nothing to copy
+// or no rate (zero, infinite) has no amount: a dash and nothing to copy
 
 struct GapCase {
   const char* name;
   std::string base;
   std::optional<double> result;
   std::string dropped;  // left out of the snapshot
-  std::string zeroed;   // rate 0 in the snapshot
+  std::string spoilt;   // its rate is spoiltTo in the snapshot
   // Code and value of each row, top to bottom; a dash means no amount.
   std::vector<std::pair<std::string, std::string>> rows;
+  double spoiltTo = 0;
 };
 
 void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
@@ -158,7 +150,7 @@ class RowsWithAGap : public ::testing::TestWithParam<GapCase> {};
 
 TEST_P(RowsWithAGap, DashAndNoCopyExactlyWhereARateIsUnusable) {
   const auto& c = GetParam();
-  const RatesValue rates = RatesValue::ready(fixtureSnapshot(c.dropped, c.zeroed));
+  const RatesValue rates = RatesValue::ready(fixtureSnapshot(c.dropped, c.spoilt, c.spoiltTo));
   const ConversionList list = conversionList(calc(c.base, c.result), rates);
   ASSERT_EQ(list.rows.size(), c.rows.size());
   for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -188,7 +180,20 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"RowMissingInEquivalents", "USDT", 100, "MON", "",
                 {{"BS", "4.000,00"}, {"BCV", "109,59"}, {"MON", kDash}, {"EUR", "100,00"}, {"ETH", "0,0400"}}},
         GapCase{"RowZeroInEquivalentsOfBolivares", "BS", 100, "", "BCV",
-                {{"BCV", kDash}, {"MON", "2,00"}, {"EUR", "2,50"}, {"USDT", "2,50"}, {"ETH", "0,0010"}}}),
+                {{"BCV", kDash}, {"MON", "2,00"}, {"EUR", "2,50"}, {"USDT", "2,50"}, {"ETH", "0,0010"}}},
+        // An infinite rate is no rate, like zero: no "—" that copies in the
+        // rates view, no "0,0000" for what 100 USDT are worth in it.
+        GapCase{"InfiniteRateInRatesView", "USDT", std::nullopt, "", "ETH",
+                {{"BS", "1,00 Bs"}, {"BCV", "36,50 Bs"}, {"MON", "50,00 Bs"}, {"EUR", "40,00 Bs"}, {"ETH", kDash}},
+                kInf},
+        GapCase{"InfiniteRowInEquivalents", "USDT", 100, "", "ETH",
+                {{"BS", "4.000,00"}, {"BCV", "109,59"}, {"MON", "80,00"}, {"EUR", "100,00"}, {"ETH", kDash}},
+                kInf},
+        GapCase{"InfiniteBaseInEquivalents", "EUR", 100, "", "EUR",
+                {{"BS", kDash}, {"BCV", kDash}, {"MON", kDash}, {"USDT", kDash}, {"ETH", kDash}}, kInf},
+        GapCase{"NotANumberInRatesView", "USDT", std::nullopt, "", "MON",
+                {{"BS", "1,00 Bs"}, {"BCV", "36,50 Bs"}, {"MON", kDash}, {"EUR", "40,00 Bs"}, {"ETH", "100.000,00 Bs"}},
+                std::numeric_limits<double>::quiet_NaN()}),
     [](const ::testing::TestParamInfo<GapCase>& info) { return std::string(info.param.name); });
 
 // --------------------------------------------------------------------------
@@ -291,6 +296,8 @@ struct DateCase {
   std::string ratesSubtitle;
   std::string equivalentsSubtitle;
   bool outdated;
+  // When the program received the rate; its time when not given.
+  std::optional<Rate::Time> receivedAt = std::nullopt;
 };
 
 void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
@@ -307,7 +314,7 @@ const RowModel& rowOf(const ConversionList& list, const std::string& code) {
 TEST_P(RowDates, SubtitleAndMarkInBothViews) {
   const auto& c = GetParam();
   RateTable table;
-  table.set(c.code, Rate{40, 40, 40, c.time, c.kind, c.time});
+  table.set(c.code, Rate{40, 40, 40, c.time, c.kind, c.receivedAt.value_or(c.time)});
   table.set(c.code == "USDT" ? "BCV" : "USDT", Rate{40, 40, 40});
   const RatesValue rates = RatesValue::ready(RatesSnapshot(table));
   const RowClock clock{c.now, [offset = c.userOffset](Rate::Time) { return std::chrono::seconds(offset); }};
@@ -382,6 +389,20 @@ INSTANTIATE_TEST_SUITE_P(
                  at(kToday, 5min, kCaracas), kCaracas, "Paralelo · por 1 $ · 00:01", "Paralelo", false},
         DateCase{"JustAfterMidnightValueDate", "BCV", valueDate(2026y / December / 13), RateTimeKind::valueDate,
                  at(kToday, 5min, kCaracas), kCaracas, "Tasa oficial · por 1 $ · 13/12", "Tasa oficial", false},
+        // A source's clock hours ahead says nothing true: the rate is from
+        // when it came in, and ages from then.
+        DateCase{"ParallelHoursAheadTakesItsReceipt", "MON", kMorning + 3h, RateTimeKind::sourceUpdate, kMorning,
+                 kCaracas, "Paralelo · por 1 $ · 09:50", "Paralelo", false, kMorning - 10min},
+        DateCase{"PeerToPeerAheadAgesFromItsReceipt", "USDT", kMorning - 23h, RateTimeKind::sourceUpdate, kMorning,
+                 kCaracas, "Binance P2P · por 1 ₮ · 16/12", "Binance P2P · 16/12", true, kMorning - 25h},
+        DateCase{"SourceFiveMinutesAheadIsBelieved", "MON", kMorning + 5min, RateTimeKind::sourceUpdate, kMorning,
+                 kCaracas, "Paralelo · por 1 $ · 10:05", "Paralelo", false, kMorning},
+        DateCase{"SourceJustOverFiveMinutesAheadIsNot", "MON", kMorning + 5min + 1s, RateTimeKind::sourceUpdate,
+                 kMorning, kCaracas, "Paralelo · por 1 $ · 10:00", "Paralelo", false, kMorning},
+        // The bank's value date for the next working day is ahead by design.
+        DateCase{"ValueDateAheadOfItsReceiptStays", "BCV", valueDate(2026y / December / 18), RateTimeKind::valueDate,
+                 at(kToday, 18h, kCaracas), kCaracas, "Tasa oficial · por 1 $ · 18/12", "Tasa oficial", false,
+                 at(kToday, 17h + 30min, kCaracas)},
         DateCase{"UnknownTimeSaysNothing", "MON", Rate::Time{}, RateTimeKind::received, kMorning, kCaracas,
                  "Paralelo · por 1 $", "Paralelo", false}),
     [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });

@@ -33,10 +33,6 @@ double shownPercent(double percent) { return std::round(percent * 100) / 100; }
 
 }  // namespace
 
-sys_days caracasDayOf(Rate::Time instant) {
-  return floor<days>(floor<std::chrono::seconds>(instant) + caracasUtcOffset);
-}
-
 Rate::Time caracasMidnightOf(sys_days day) { return Rate::Time{day - caracasUtcOffset}; }
 
 std::optional<EarlierValueQuery> earlierValueQuery(std::string_view code, const Rate& rate) {

@@ -12,15 +12,11 @@
 #include <string_view>
 
 #include "domain/entities/rate.h"
+#include "domain/entities/rate_ages.h"
 
 namespace orvanta {
 
-// Venezuela keeps UTC-4 all year, without a summer time: a value date is
-// midnight there, and the bank's day is Caracas's whatever the user's zone.
-inline constexpr std::chrono::hours caracasUtcOffset{-4};
-
-// The calendar day in Caracas at `instant`.
-std::chrono::sys_days caracasDayOf(Rate::Time instant);
+// Caracas's day and its offset are the age rules' (rate_ages.h).
 // Midnight in Caracas at the start of `day`: the instant a value date is.
 Rate::Time caracasMidnightOf(std::chrono::sys_days day);
 

@@ -155,13 +155,15 @@ RateTable readP2pRate(std::string_view body, std::string_view code, Rate::Time r
   if (!price || !price->is_object()) return rates;
   const double a = numberAt(member(*price, "ask")).value_or(0.0);
   const double b = numberAt(member(*price, "bid")).value_or(0.0);
-  // A comparison with NaN is false, so a NaN side gives way too.
-  const double ask = a > 0 ? a : b;
-  const double bid = b > 0 ? b : a;
+  // A side is a price when it would be a rate: positive and finite (a
+  // comparison with NaN is false, so a NaN side gives way too).
+  const auto isPrice = [](double side) { return Rate{side, side, side}.isKnown(); };
+  const double ask = isPrice(a) ? a : b;
+  const double bid = isPrice(b) ? b : a;
   double mid;
-  if (ask > 0 && bid > 0) {
+  if (isPrice(ask) && isPrice(bid)) {
     mid = (ask + bid) / 2;
-  } else if (ask > 0) {
+  } else if (isPrice(ask)) {
     mid = ask;
   } else {
     mid = bid;

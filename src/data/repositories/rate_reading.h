@@ -8,7 +8,8 @@
 // body was received: a rate whose source gives no time, an empty one or
 // one that does not read (time_reading.h) takes that instead, marked
 // `received`, and is kept all the same. A rate of zero or less, or not a
-// number, is never a rate: the reader leaves its code out.
+// number, or infinite (as a figure beyond the double range reads), is never
+// a rate: the reader leaves its code out.
 
 #include <chrono>
 #include <optional>
@@ -48,8 +49,8 @@ RateTable readOfficialRates(std::string_view body, Rate::Time receivedAt);
 RateTable readParaleloRate(std::string_view body, Rate::Time receivedAt);
 
 // A P2P price ("/api/binancep2p/<code>/VES/1"): `code`, from "ask" and
-// "bid", each side standing in for the other where it is not positive; no
-// rate when neither side is. Its time is "time", Unix seconds as a number
+// "bid", each side standing in for the other where it is not a positive
+// finite number; no rate when neither side is. Its time is "time", Unix seconds as a number
 // or a string holding one (RateTimeKind::sourceUpdate).
 RateTable readP2pRate(std::string_view body, std::string_view code, Rate::Time receivedAt);
 

@@ -67,11 +67,6 @@ std::optional<Rate::Time> timeAt(const json& entry, const char* key) {
 
 }  // namespace
 
-bool isShowableKeptRate(const Rate& rate, Rate::Time now) {
-  return rate.isKnown() && std::isfinite(rate.mid) && rate.receivedAt > now - ratesCacheMaxAge &&
-         rate.receivedAt <= now + ratesCacheClockSkew;
-}
-
 bool isStorableRate(std::string_view code, const Rate& rate) {
   return isRateCode(code) && rate.isKnown() && hasFiniteFigures(rate) && inReadableRange(rate.time) &&
          inReadableRange(rate.receivedAt);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "domain/entities/rate_ages.h"
 #include "domain/entities/rates_snapshot.h"
 
 namespace orvanta {
@@ -24,16 +25,6 @@ namespace orvanta {
 // Bumped whenever a reader of the current version would misread the
 // bytes; a file of another version reads as no rates at all.
 inline constexpr int ratesCacheVersion = 1;
-// A kept rate received this long ago or longer is not shown any more.
-inline constexpr std::chrono::days ratesCacheMaxAge{7};
-// How far in the future a rate's receipt may lie (a clock set back a
-// little since it was written) before the rate is taken for a foreign one.
-inline constexpr std::chrono::minutes ratesCacheClockSkew{5};
-
-// Whether a kept rate may still be shown at `now`: it is a known rate
-// (positive, finite), received less than ratesCacheMaxAge before `now`
-// and not more than ratesCacheClockSkew after it.
-bool isShowableKeptRate(const Rate& rate, Rate::Time now);
 
 // Whether the format keeps `rate` as the rate of `code`: a currency of the
 // catalogue other than the bolívar, a known rate with finite figures, and
@@ -43,9 +34,10 @@ bool isStorableRate(std::string_view code, const Rate& rate);
 // The bytes of the file holding the storable rates of `rates`, in order.
 std::string serializeRatesCache(const RateTable& rates);
 
-// The rates the bytes hold that may be shown at `now`. Nothing at all when
-// the bytes are not this version's format in full: not JSON, another
-// version, an entry of another shape, an unreadable time. An entry that is
+// The rates the bytes hold that may be shown at `now` (isShowableKeptRate,
+// rate_ages.h). Nothing at all when the bytes are not this version's
+// format in full: not JSON, another version, an entry of another shape,
+// an unreadable time. An entry that is
 // well formed but no longer showable (too old, from the future, of a
 // currency the program does not know, not a known rate) is left out alone.
 // Never throws, whatever the bytes; a code given twice keeps its first

@@ -52,8 +52,16 @@ QFuture<bool> RatesCacheFile::write(const RateTable& rates) {
   QFuture<bool> future = promise->future();
   promise->start();
   _writer->pool.start([path = _path, bytes = std::move(bytes), promise] {
-    bool ok = standingOf(QFile::encodeName(path).toStdString(), maxFileSize) != FileStanding::unreadable &&
-              QDir().mkpath(QFileInfo(path).absolutePath());
+    // The file is ours and can be rebuilt: one too long or without read
+    // permission goes, so that it does not stop the caching for good. What
+    // is not a regular file (a directory, a FIFO) is not ours to remove.
+    const QFileInfo standing(path);
+    bool ok = !(standing.exists() && !standing.isFile()) && QDir().mkpath(standing.absolutePath());
+    if (ok && standingOf(QFile::encodeName(path).toStdString(), maxFileSize) == FileStanding::unreadable) {
+      // Removed rather than written over: QSaveFile would give the new file
+      // the old one's permissions, which may forbid reading it.
+      ok = QFile::remove(path);
+    }
     if (ok) {
       // QSaveFile writes a temporary file beside the old one and renames
       // it over only once every byte is written and flushed: a crash at

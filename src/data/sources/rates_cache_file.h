@@ -7,15 +7,15 @@
 //   - One RatesCacheFile for the run, made with defaultPath().
 //   - At start-up, before the panel's first frame: read(now). It returns
 //     at once, whatever stands at the path; the rates it gives are those
-//     received less than ratesCacheMaxAge before `now` (rates_cache.h), each
+//     received less than keptRateMaxAge before `now` (rate_ages.h), each
 //     with its own time and receipt, ready for the panel's rows. The rule
 //     for showing them later on, as they age, is isShowableKeptRate.
 //   - After every fetch that brought at least one rate: write(the rates on
 //     screen, with their times). It returns at once; the file is replaced
 //     atomically on a thread of its own, in the order the writes were made.
 //     A keystroke never waits on it.
-//   - Nothing else: the file is never deleted, and a failed write changes
-//     nothing but the future it returns.
+//   - Nothing else: the file is deleted only when write() replaces one it
+//     cannot use, and a failed write changes nothing else.
 
 #include <QFuture>
 #include <QString>
@@ -29,7 +29,7 @@ namespace orvanta {
 class RatesCacheFile {
  public:
   // The longest file taken: the rates of six currencies take well under a
-  // kilobyte. A longer one is not ours, and is neither read nor replaced.
+  // kilobyte. A longer one is not read, and the next write replaces it.
   static constexpr qint64 maxFileSize = 64 * 1024;
 
   // $XDG_CACHE_HOME/orvanta/rates.json, or ~/.cache/orvanta/rates.json when
@@ -52,11 +52,13 @@ class RatesCacheFile {
   // Replaces the file with `rates` (serializeRatesCache) in the
   // background, creating its folder if need be; completes with true once
   // the new file is in place. A file written in part never shows: the old
-  // one stays until the new one is whole. Completes with false, changing
+  // one stays until the new one is whole. A regular file that read()
+  // cannot use (too long, no permission to read) is removed first: the
+  // cache is ours and can be rebuilt. Completes with false, changing
   // nothing, when `rates` holds no rate the file can keep (a file of rates
-  // is never replaced by an empty one), when the write fails, or when what
-  // stands at the path is unreadable as read() sees it: that is left
-  // alone, not written over.
+  // is never replaced by an empty one), when what stands at the path is
+  // not a regular file (a directory, a FIFO: not ours, and left alone), or
+  // when the write fails.
   QFuture<bool> write(const RateTable& rates);
 
   // Blocks until every write started so far has finished.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <limits>
 
 namespace orvanta {
 
@@ -38,9 +39,10 @@ struct Rate {
   // is measured from.
   Time receivedAt{};
 
-  // A rate of zero or less (or not a number) is no rate at all: never
-  // kept, never stored, never shown.
-  constexpr bool isKnown() const { return mid > 0; }
+  // A rate of zero or less, infinite or not a number is no rate at all:
+  // never kept, never stored, never shown, never converted through. (A
+  // source's figure beyond the double range reads as infinity.)
+  constexpr bool isKnown() const { return mid > 0 && mid <= std::numeric_limits<double>::max(); }
 
   // Every field counts: the same figures from another time are another
   // rate.

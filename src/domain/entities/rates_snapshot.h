@@ -57,9 +57,11 @@ class RatesSnapshot {
 
   const RateTable& rates() const { return _rates; }
 
-  // 1 for "BS", the rate's mid when present, 0 otherwise.
+  // 1 for "BS", the rate's mid when it is a known rate (Rate::isKnown), 0
+  // otherwise: nothing converts through a rate that is no rate.
   double bsPerUnitOf(std::string_view code) const;
-  // A fresh map: "BS" → 1, then every rate's mid in the table's order.
+  // A fresh map: "BS" → 1, then every rate in the table's order, its mid
+  // or 0 as bsPerUnitOf reads it.
   RateMap asRateMap() const;
 
   friend bool operator==(const RatesSnapshot&, const RatesSnapshot&) = default;

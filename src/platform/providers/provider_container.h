@@ -2,9 +2,8 @@
 
 // A small typed provider container: named values computed on first use and
 // kept, which other providers watch (and are computed again when they
-// change) or read once, plus asynchronous values with a retry policy. The
-// kinds of provider are in provider.h, eventual_provider.h and
-// state_holder_provider.h.
+// change) or read once, a failed computation retried under RetryPolicy.
+// The kinds of provider are in provider.h and state_holder_provider.h.
 //
 //   inline const Provider<int> answerProvider{"answer", [](FactoryHandle&) { return 42; }};
 //   ProviderContainer container(scheduler);

@@ -92,13 +92,12 @@ void Element::notifyChanged() {
 }
 
 void Element::handleFailure(std::exception_ptr failure) {
-  const auto delay = RetryPolicy::isRetryable(failure) ? RetryPolicy::delayFor(_retryCount) : std::nullopt;
+  const auto delay = _retries.after(failure);
   if (!delay) {
     enterFailed(std::move(failure));
     notifyChanged();
     return;
   }
-  ++_retryCount;
   enterRetryPending(std::move(failure));
   _retryTimer = _container.scheduler().schedule(*delay, [this, container = QPointer<QObject>(&_container.context())] {
     if (!container) return;

@@ -66,7 +66,7 @@ class Element {
   std::map<std::uint64_t, std::function<void()>> _listeners;
   std::uint64_t _nextListener = 1;
   std::optional<Scheduler::TimerId> _retryTimer;
-  int _retryCount = 0;
+  Retries _retries;
   bool _built = false;
   bool _building = false;
   bool _disposed = false;

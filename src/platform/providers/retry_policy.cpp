@@ -46,4 +46,10 @@ bool RetryPolicy::isRetryable(const std::exception_ptr& failure) {
   return !isProgramDefect(failure) && !isOneOf<DependencyFailure>(failure);
 }
 
+std::optional<std::chrono::milliseconds> Retries::after(const std::exception_ptr& failure) {
+  const auto delay = RetryPolicy::isRetryable(failure) ? RetryPolicy::delayFor(_count) : std::nullopt;
+  if (delay) ++_count;
+  return delay;
+}
+
 }  // namespace orvanta

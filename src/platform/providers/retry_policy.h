@@ -34,8 +34,9 @@ class DependencyFailure : public std::runtime_error {
 // standard library's logic errors and failed casts or accesses.
 bool isProgramDefect(const std::exception_ptr& failure);
 
-// The retry policy shared by every provider: the n-th retry (from 0) waits
-// 200·2^n ms, at most 6400 ms; there are 10 retries.
+// The retry policy of every computation that reaches the outside world
+// (the container's providers, the rates' fetches): the n-th retry (from 0)
+// waits 200·2^n ms, at most 6400 ms; there are 10 retries.
 struct RetryPolicy {
   static constexpr int maxRetries = 10;
 
@@ -43,6 +44,19 @@ struct RetryPolicy {
   static std::optional<std::chrono::milliseconds> delayFor(int retryIndex);
   // Whether a failure may be retried at all.
   static bool isRetryable(const std::exception_ptr& failure);
+};
+
+// The retries of one computation under RetryPolicy, counted: the one retry
+// loop, which the provider container and the owner of the rates share.
+class Retries {
+ public:
+  // After a failed attempt: the wait before the next one, which counts as
+  // a retry; nothing when `failure` stands for good (not retryable, or no
+  // retry left).
+  std::optional<std::chrono::milliseconds> after(const std::exception_ptr& failure);
+
+ private:
+  int _count = 0;
 };
 
 }  // namespace orvanta

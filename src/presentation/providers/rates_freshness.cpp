@@ -1,7 +1,7 @@
 #include "presentation/providers/rates_freshness.h"
 
-#include "data/repositories/rates_cache.h"
 #include "domain/entities/currency.h"
+#include "domain/entities/rate_ages.h"
 
 namespace orvanta {
 

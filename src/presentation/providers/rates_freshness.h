@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "domain/entities/rate_ages.h"
 #include "domain/entities/rates_snapshot.h"
 
 namespace orvanta {
@@ -11,13 +12,10 @@ namespace orvanta {
 // leaves on screen. A resident program sees days go by: rates that were
 // never complete are asked for again soon, complete ones every so often,
 // and a rate its source stopped giving stays, with its own date, until it
-// is ratesCacheMaxAge old (rates_cache.h).
+// is keptRateMaxAge old. How long each of these is: rate_ages.h.
 struct RatesFreshness {
   using Clock = std::chrono::system_clock;
   using Time = Clock::time_point;
-
-  static constexpr std::chrono::seconds retryIncompleteAfter{30};
-  static constexpr std::chrono::minutes refreshCompleteAfter{10};
 
   // The rates on screen, each with when it was received.
   RateTable rates;
@@ -32,8 +30,9 @@ struct RatesFreshness {
   static RatesFreshness startingWith(const RateTable& kept, Time now);
 
   // Whether a new fetch is due at `now`: never while the first is out;
-  // 30 s after a fetch that failed or lacked a source, whenever the last
-  // complete one was; 10 minutes after a complete one. A clock set back
+  // retryIncompleteAfter (30 s) after a fetch that failed or lacked a
+  // source, whenever the last complete one was; refreshCompleteAfter (10
+  // minutes) after a complete one. A clock set back
   // counts as time gone by: better one fetch too many than rates stuck.
   bool refreshDue(Time now) const;
 

@@ -28,13 +28,21 @@ class FunctionRatesRepository final : public RatesRepository {
   std::function<QCoro::Task<RatesSnapshot>()> _fetch;
 };
 
+// Records nothing: the rates are kept in the file of the last known ones
+// alone.
+class NoRecord final : public RatesRecorder {
+ public:
+  void record(const RateTable&) override {}
+};
+
 }  // namespace
 
 RatesNotifier::RatesNotifier(std::shared_ptr<RatesRepository> repository)
     : _fixedRepository(std::move(repository)) {}
 
 RatesNotifier::~RatesNotifier() {
-  if (_retryTimer && _scheduler) _scheduler->cancel(*_retryTimer);
+  _routine.reset();
+  if (_delayTimer && _scheduler) _scheduler->cancel(*_delayTimer);
 }
 
 RatesFreshness::Time RatesNotifier::_now() {
@@ -45,41 +53,96 @@ RatesFreshness::Time RatesNotifier::_now() {
 
 RatesOnScreen RatesNotifier::build() {
   _scheduler = &handle().scheduler();
-  if (!_fixedRepository) _cache = handle().read(ratesCacheProvider);
-  // Read at once, before the panel's first frame: the file is small, and
-  // its read never waits.
-  _freshness = RatesFreshness::startingWith(_cache ? _cache->read(_now()) : RateTable{}, _now());
+  if (!_fixedRepository) {
+    _cache = handle().read(ratesCacheProvider);
+    _recorder = handle().read(ratesRecorderProvider);
+  }
+  // Runs at once up to its wait for the panel: the state below already
+  // holds the kept rates.
+  _routine = _run();
   return _stateNow();
 }
 
-void RatesNotifier::start() {
-  if (!_started) _begin();
+void RatesNotifier::wanted() {
+  if (_wanted.isAwaited()) _wanted.put();
 }
 
-void RatesNotifier::panelShown() {
-  if (!_started) {
-    _begin();
-    return;
+void RatesNotifier::shown() {
+  // Heard only where the routine waits for it: a show while a fetch is out,
+  // or before the rates are wanted, changes nothing.
+  if (_shown.isAwaited()) _shown.put();
+}
+
+Routine RatesNotifier::_run() {
+  // Read at once, before the panel's first frame: the file is small, and
+  // its read never waits.
+  _freshness = RatesFreshness::startingWith(_cache ? _cache->read(_now()) : RateTable{}, _now());
+
+  co_await _wanted;
+
+  while (true) {
+    // Fetch, each attempt that fails for a reason of the outside world
+    // retried under the one policy.
+    _fetching = true;
+    Retries retries;
+    std::optional<RatesSnapshot> fetched;
+    while (true) {
+      _attempt();
+      co_await _attemptEnded;
+      Outcome outcome = std::exchange(_outcome, {});
+      _lastFailure = outcome.failure;
+      if (outcome.snapshot) {
+        fetched = std::move(outcome.snapshot);
+        break;
+      }
+      const auto delay = retries.after(outcome.failure);
+      if (!delay) break;
+      // The first fetch shows that it waits for a retry; a later one shows
+      // nothing of it.
+      if (!_freshness.lastEnded) _announce();
+      _wait(*delay);
+      co_await _delayEnded;
+    }
+    _fetching = false;
+    _freshness = _freshness.afterFetch(fetched, _now());
+
+    _record(fetched);
+    _announce();
+
+    // Until the panel is shown with a fetch due. Rates that aged past
+    // keeping while it was hidden go before it is seen.
+    while (true) {
+      co_await _shown;
+      const auto now = _now();
+      RatesFreshness current = _freshness.withoutExpired(now);
+      if (!(current.rates == _freshness.rates)) {
+        _freshness = std::move(current);
+        _announce();
+      }
+      if (_freshness.refreshDue(now)) break;
+    }
   }
-  if (_fetching) return;
-  const auto now = _now();
-  // Rates that aged past keeping while hidden go before the panel is seen.
-  RatesFreshness current = _freshness.withoutExpired(now);
-  if (!(current.rates == _freshness.rates)) {
-    _freshness = std::move(current);
-    publish(_stateNow());
+}
+
+void RatesNotifier::_attempt() {
+  std::shared_ptr<RatesRepository> repository = _fixedRepository;
+  if (!repository) {
+    try {
+      repository = handle().read(ratesRepositoryProvider);
+    } catch (...) {
+      _outcome = Outcome{std::nullopt, std::current_exception()};
+      _attemptEnded.put();
+      return;
+    }
   }
-  if (_freshness.refreshDue(now)) _begin();
+  QCoro::connect(_outcomeOf(std::move(repository)), &_receiver,
+                 [this](Outcome outcome) {
+                   _outcome = std::move(outcome);
+                   _attemptEnded.put();
+                 });
 }
 
-void RatesNotifier::_begin() {
-  _started = true;
-  _fetching = true;
-  _retries = 0;
-  _attempt();
-}
-
-QCoro::Task<RatesNotifier::Outcome> RatesNotifier::_fetch(std::shared_ptr<RatesRepository> repository) {
+QCoro::Task<RatesNotifier::Outcome> RatesNotifier::_outcomeOf(std::shared_ptr<RatesRepository> repository) {
   Outcome outcome;
   try {
     outcome.snapshot.emplace(co_await repository->fetchLatest());
@@ -89,48 +152,35 @@ QCoro::Task<RatesNotifier::Outcome> RatesNotifier::_fetch(std::shared_ptr<RatesR
   co_return outcome;
 }
 
-void RatesNotifier::_attempt() {
-  _retryTimer.reset();
-  std::shared_ptr<RatesRepository> repository = _fixedRepository;
-  if (!repository) {
-    try {
-      repository = handle().read(ratesRepositoryProvider);
-    } catch (...) {
-      _attemptFailed(std::current_exception());
-      return;
-    }
-  }
-  QCoro::connect(_fetch(std::move(repository)), &_receiver, [this](const Outcome& outcome) {
-    if (outcome.snapshot) {
-      _settle(outcome.snapshot, nullptr);
-    } else {
-      _attemptFailed(outcome.failure);
-    }
+void RatesNotifier::_wait(std::chrono::milliseconds delay) {
+  _delayTimer = _scheduler->schedule(delay, [this] {
+    _delayTimer.reset();
+    _delayEnded.put();
   });
 }
 
-void RatesNotifier::_attemptFailed(std::exception_ptr failure) {
-  const auto delay = RetryPolicy::isRetryable(failure) ? RetryPolicy::delayFor(_retries) : std::nullopt;
-  if (!delay) {
-    _settle(std::nullopt, std::move(failure));
-    return;
+void RatesNotifier::_record(const std::optional<RatesSnapshot>& fetched) {
+  if (!fetched || !hasAnyKnownRate(*fetched)) return;
+  // The rates on screen, kept ones with them, each with its own receipt.
+  if (_cache) (void)_cache->write(_freshness.rates);
+  if (_recorder) {
+    // What this fetch brought, as it stands on screen (with its receipt).
+    RateTable received;
+    for (const auto& [code, rate] : _freshness.rates.entries()) {
+      const Rate* came = fetched->rates().find(code);
+      if (came && came->isKnown()) received.set(code, rate);
+    }
+    _recorder->record(received);
   }
-  ++_retries;
-  _lastFailure = std::move(failure);
-  // The first fetch shows that it waits for a retry; a later one shows
-  // nothing of it.
-  if (!_freshness.lastEnded) publish(_stateNow());
-  _retryTimer = _scheduler->schedule(*delay, [this] { _attempt(); });
 }
 
-void RatesNotifier::_settle(const std::optional<RatesSnapshot>& fetched, std::exception_ptr failure) {
-  _fetching = false;
-  _retries = 0;
-  _lastFailure = std::move(failure);
-  _freshness = _freshness.afterFetch(fetched, _now());
-  // The rates on screen, kept ones with them, each with its own receipt.
-  if (_cache && fetched && hasAnyKnownRate(*fetched)) (void)_cache->write(_freshness.rates);
-  publish(_stateNow());
+void RatesNotifier::_announce() {
+  try {
+    publish(_stateNow());
+  } catch (...) {
+    // A watcher's failure. Every other watcher has heard of the rates, and
+    // nobody awaits the routine: here is its edge.
+  }
 }
 
 RatesOnScreen RatesNotifier::_stateNow() const {
@@ -158,6 +208,9 @@ const Provider<std::shared_ptr<RatesRepository>> ratesRepositoryProvider{
 const Provider<std::shared_ptr<RatesCacheFile>> ratesCacheProvider{
     "ratesCacheProvider",
     [](FactoryHandle&) { return std::make_shared<RatesCacheFile>(RatesCacheFile::defaultPath()); }};
+
+const Provider<std::shared_ptr<RatesRecorder>> ratesRecorderProvider{
+    "ratesRecorderProvider", [](FactoryHandle&) -> std::shared_ptr<RatesRecorder> { return std::make_shared<NoRecord>(); }};
 
 const StateHolderProvider<RatesNotifier, RatesOnScreen> ratesProvider{
     "ratesProvider", [] { return std::make_unique<RatesNotifier>(); }};
