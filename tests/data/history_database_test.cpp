@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "task_failure.h"
+#include "data/history/history_recorder.h"
 #include "data/history/rates_history.h"
 
 namespace orvanta {
@@ -425,6 +426,23 @@ TEST_F(HistoryDatabaseTest, RatesHistoryOverAnUnusableFileAnswersEmpty) {
   const HistoryLookup lookup = await(history.lookUp(rates, now));
   EXPECT_TRUE(lookup.earlier.empty());
   EXPECT_TRUE(lookup.newestAhead.empty());
+}
+
+TEST_F(HistoryDatabaseTest, TheRecorderMakesNoFileUntilRatesComeThenKeepsEachFetch) {
+  HistoryRecorder recorder(path, [] { return now; });
+  recorder.record(RateTable{});
+  EXPECT_EQ(recorder.history(), nullptr);
+  EXPECT_FALSE(QFileInfo::exists(path));
+
+  RateTable first;
+  first.set("USDT", timed("USDT", 39, now - 25h).rate);
+  recorder.record(first);
+  RateTable second;
+  second.set("USDT", timed("USDT", 40, now).rate);
+  recorder.record(second);
+  ASSERT_NE(recorder.history(), nullptr);
+  // Work is done in the order it was asked for, so the look-up sees both.
+  EXPECT_EQ(valuesOf(await(recorder.history()->points("USDT"))), (std::vector<double>{39, 40}));
 }
 
 TEST(RatesHistoryPath, LivesInTheUsersDataFolder) {
