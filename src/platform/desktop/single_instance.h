@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/desktop/instance_claim.h"
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -26,10 +28,10 @@ struct Handover {
 
 // The one line a later start sends: "orvanta 1 toggle\n", or with a token
 // "orvanta 1 toggle <token>\n". The longest line either side accepts.
-inline constexpr qsizetype maxHandoverLine = 512;
+inline constexpr qsizetype maxHandoverLine = static_cast<qsizetype>(handoverLineLimit);
 // Tokens are carried verbatim into X11 properties and startup messages,
 // so only short printable ASCII without spaces, quotes or backslashes.
-inline constexpr qsizetype maxActivationToken = 256;
+inline constexpr qsizetype maxActivationToken = static_cast<qsizetype>(activationTokenLimit);
 
 bool isCarriableActivationToken(QByteArrayView token);
 // A token that cannot be carried is left out, not mangled.
@@ -50,9 +52,10 @@ struct InstanceAddress {
   QString lockPath;
 };
 
-// The address for this user and display: in XDG_RUNTIME_DIR when it is a
-// private folder of ours, else in a 0700 folder of our own under the temp
-// folder. Nothing when neither can be had safely.
+// The address for this user and display, as instancePathsFromEnvironment
+// finds it: in XDG_RUNTIME_DIR when it is a private folder of ours, else in
+// a 0700 folder of our own under the temp folder. Nothing when neither can
+// be had safely.
 std::optional<InstanceAddress> defaultInstanceAddress();
 
 // One running program per user and display. The first start holds an
@@ -81,6 +84,11 @@ class SingleInstance final : public QObject {
   Outcome claim(const std::optional<Handover>& request,
                 std::chrono::milliseconds patience = std::chrono::seconds(3));
 
+  // Carries on from a claim the program's entry made before Qt was loaded
+  // (claimInstance on this address): holds its lock for the whole life and
+  // listens if it is to. Needs the application object, as claim() does.
+  void adopt(const InstanceClaim& claim);
+
   // Called with each well-formed request of a later start, in order.
   void onHandover(std::function<void(const Handover&)> handler);
 
@@ -92,10 +100,6 @@ class SingleInstance final : public QObject {
   bool listening() const;
 
  private:
-  enum class Lock { taken, busy, unavailable };
-
-  Lock tryLock();
-  bool tryHandOver(const QByteArray& message);
   void listen();
   void accept();
   void read(QLocalSocket& connection);
