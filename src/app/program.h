@@ -13,7 +13,7 @@ namespace orvanta {
 inline constexpr char programEntryName[] = "orvantaRunProgram";
 // Where the library lies, from the executable's folder: the build tree is
 // laid out as the installed program is.
-inline constexpr char programLibraryFromExecutable[] = "../lib/orvanta/liborvanta_program.so";
+inline constexpr char programLibraryFromExecutable[] = "../lib/orvanta/program/liborvanta_program.so";
 
 }  // namespace orvanta
 
