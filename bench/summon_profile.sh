@@ -10,7 +10,9 @@
 #
 # Runs in the desktop scenarios' sandbox (as root), like bench/summon.sh.
 #
-# Usage: bench/summon_profile.sh [BUILD_DIR] [SUMMONS] [OUT]
+# Usage: bash bench/summon_profile.sh [BUILD_DIR] [SUMMONS] [OUT]
+#   (not executable, so that scripts/bench.sh, which runs the figures, leaves
+#   this diagnosis out)
 #   (defaults: build, 10, BUILD_DIR/summon-profile); BUILD_DIR is used as
 #   built (targets orvanta, orvanta_fixture_server, orvanta_program_facts);
 #   a RelWithDebInfo build names the functions.
