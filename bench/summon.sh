@@ -6,7 +6,9 @@
 # window also drawing the settled panel's texts in the panel's own faces
 # (the floor for a Qt program that fetches and shows those texts).
 # Figures: summon (hotkey press to window mapped and to first pixels,
-# resident process), cold start (process start to window mapped and to
+# resident process), command (the same summon through a start of
+# `orvanta`, as a desktop shortcut makes it, beside the hotkey's, and that
+# start's own wall time), cold start (process start to window mapped and to
 # first frame, peak RSS), the wake-ups of each program while hidden, and
 # rates (cold start to rates on screen, with the last known rates kept or
 # not, the services up or down; the program alone, and beside it the
@@ -17,12 +19,12 @@
 # (the desktop scenarios' sandbox: private network namespace, as root).
 #
 # Usage: bench/summon.sh [BUILD_DIR] [ROUNDS] [PARTS]
-#   (defaults: build, 25, "summon,cold,rates"; PARTS is a comma list)
+#   (defaults: build, 25, "summon,command,cold,rates"; PARTS is a comma list)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-25}
-parts=,${3:-summon,cold,rates},
+parts=,${3:-summon,command,cold,rates},
 wants() { [[ $parts == *",$1,"* ]]; }
 
 if [[ -z "${ORVANTA_E2E_INSIDE:-}" ]]; then
@@ -115,6 +117,20 @@ if wants summon; then
   stop "$bare_pid"
   stop "$fetch_pid"
   stop "$texts_pid"
+  stop "$ORVANTA_PID"
+fi
+
+# The command path: each round summons the resident program once with its
+# hotkey and once by starting `orvanta`, which hands the toggle over, so
+# that both meet the same load.
+if wants command; then
+  log "command: the hotkey and a start of orvanta in turn ($rounds rounds)"
+  start_orvanta
+  sleep 2 # the rates arrive and the panel settles
+  for ((round = 0; round < rounds; round++)); do
+    "$probe" summon "$LAUNCHER" 1 >>"$WORK/command-grab"
+    "$probe" command "$LAUNCHER" 1 -- "$E2E_ORVANTA" >>"$WORK/command-start"
+  done
   stop "$ORVANTA_PID"
 fi
 
@@ -234,6 +250,28 @@ if wants summon; then
 fi
 if wants summon || wants cold; then
   echo "ratios: orvanta / anchor; peak RSS columns: MB over the anchor; wake-ups: (of them threads ending)"
+fi
+
+if wants command; then
+  grab_map=$(column_median 2 "$WORK/command-grab")
+  grab_px=$(column_median 3 "$WORK/command-grab")
+  start_map=$(column_median 2 "$WORK/command-start")
+  start_px=$(column_median 3 "$WORK/command-start")
+  # Every start's wall time, the ones that showed and the ones that hid.
+  walls=$(awk '{print $4; print $5}' "$WORK/command-start")
+  wall=$(median <<<"$walls")
+  wall_best=$(sort -n <<<"$walls" | head -1)
+  over=$(awk -v a="$start_map" -v b="$grab_map" 'BEGIN{printf "%.2f", a - b}')
+  command_row() { printf '%-34s %10s %10s %10s  %s\n' "$@"; }
+  echo
+  echo "Command path, medians of $rounds rounds: the hotkey, and a start of orvanta (from its spawn)"
+  command_row "" "hotkey" "command" "over" "goal"
+  command_row "summon: to mapped" "$grab_map ms" "$start_map ms" "$over ms" \
+    "<= hotkey + 15 ms: $(verdict "$over" "<=" 15)"
+  command_row "summon: to first pixels" "$grab_px ms" "$start_px ms" \
+    "$(awk -v a="$start_px" -v b="$grab_px" 'BEGIN{printf "%.2f", a - b}') ms" "none"
+  command_row "the start's wall time" "" "$wall ms" "" \
+    "<= 15 ms: $(verdict "$wall" "<=" 15) (best $wall_best ms, $(wc -l <<<"$walls") starts)"
 fi
 
 if wants rates; then

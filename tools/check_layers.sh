@@ -10,6 +10,10 @@
 # functions (<fcntl.h>, <unistd.h>, <sys/stat.h>, <sys/types.h>).
 # platform/, platform/desktop/ and data/ are siblings: none includes another
 # (orvanta_platform, orvanta_desktop and orvanta_data do not link each other).
+# The executable's entry, main.cpp, links no Qt (it loads the program, whose
+# composition root is app/program.cpp): it, app/program.h and
+# platform/desktop/instance_claim.* take only the standard library, the
+# system's headers and each other.
 #
 # Usage: tools/check_layers.sh [SRC_DIR [QTWIDGETS_DIR]]
 #   SRC_DIR        default: src/ of this checkout
@@ -64,6 +68,12 @@ is_widgets() {
 # <cstdint>, ...). Anything else, <unistd.h> included, is a library of its own.
 is_standard() { [[ $1 =~ ^[a-z0-9_]+$ ]]; }
 
+# The entry's own files, which the executable links without Qt.
+is_entry() { [[ $1 == main.cpp || $1 == app/program.h || $1 == platform/desktop/instance_claim.* ]]; }
+# A C header of the system (<unistd.h>, <sys/socket.h>), not Qt's lower-case
+# ones (<qstring.h>).
+is_system() { [[ $1 =~ ^[a-z0-9_/]+\.h$ && $1 != q* ]]; }
+
 # The system's file calls, which the core's bounded file read is made of.
 is_posix_file_call() { [[ $1 == fcntl.h || $1 == unistd.h || $1 == sys/stat.h || $1 == sys/types.h ]]; }
 
@@ -84,14 +94,23 @@ while IFS= read -r line; do
   layer_of "$path"
   to=$found
 
+  if is_entry "$file"; then
+    if [[ -n $to ]]; then
+      is_entry "$path" || fault "$file" "$shown" "the entry links no Qt: main.cpp, app/program.h and platform/desktop/instance_claim.* include only each other of the program's own"
+    else
+      is_standard "$path" || is_system "$path" ||
+        fault "$file" "$shown" "the entry links no Qt: main.cpp, app/program.h and platform/desktop/instance_claim.* take the standard library and the system's headers"
+    fi
+  fi
+
   if [[ -z $to ]]; then
     # A header from outside the program.
     [[ $quote == '"' ]] &&
       fault "$file" "$shown" "the program's own headers are named by their path from src/, other headers in <...>"
     if is_widgets "$path"; then
       case "$layer" in
-        presentation | app | main | desktop) ;;
-        *) fault "$file" "$shown" "Qt Widgets headers only in presentation/, app/, platform/desktop/ and main.cpp" ;;
+        presentation | app | desktop) ;;
+        *) fault "$file" "$shown" "Qt Widgets headers only in presentation/, app/ and platform/desktop/" ;;
       esac
     fi
     case "$layer" in

@@ -6,6 +6,14 @@
 //       until WINDOW's MapNotify, and until the pixel at a point of its
 //       header first changes. Hides it again with the same key after each
 //       round.
+//   shell_probe command WINDOW ROUNDS -- COMMAND [ARGS...]
+//       Per round, with WINDOW hidden: starts COMMAND as a desktop shortcut
+//       does, which hands a toggle over to the program showing WINDOW, and
+//       prints "command MAPPED_MS PIXELS_MS SHOWING_MS HIDING_MS": from the
+//       spawn until WINDOW's MapNotify and until the same pixel as for a
+//       summon first changes, and the started process's wall time (spawn
+//       to its end) for that start and for the one that hides WINDOW
+//       again after it.
 //   shell_probe cold ROUNDS -- COMMAND [ARGS...]
 //       Per round: starts COMMAND and prints "cold MAPPED_MS PIXELS_MS
 //       PEAK_RSS_KB": until a new 440 × 540 client is viewable, until the
@@ -187,6 +195,70 @@ int summon(xcb_window_t window, int rounds, xcb_keysym_t key) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     pressHotkey(key);
     waitFor("the window to hide", 5000, [&] { return !isViewable(window); });
+  }
+  return 0;
+}
+
+// A started process's wall time: from its spawn until it has ended, as
+// one poll of a wait loop sees it; -1 while it runs.
+class Started {
+ public:
+  explicit Started(char** command) : _t0(Clock::now()) {
+    if (posix_spawn(&_pid, command[0], nullptr, nullptr, command, environ) != 0) die("cannot start the command");
+  }
+  bool ended() {
+    if (_wall < 0) {
+      int status = 0;
+      if (waitpid(_pid, &status, WNOHANG) == _pid) {
+        _wall = msSince(_t0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("the command failed");
+      }
+    }
+    return _wall >= 0;
+  }
+  double wall() const { return _wall; }
+  Clock::time_point start() const { return _t0; }
+
+ private:
+  Clock::time_point _t0;
+  pid_t _pid = 0;
+  double _wall = -1;
+};
+
+int command(xcb_window_t window, int rounds, char** commandLine) {
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(c);
+  for (int round = 0; round < rounds; ++round) {
+    if (isViewable(window)) {
+      pressHotkey();
+      waitFor("the window to hide", 5000, [&] { return !isViewable(window); });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+    const auto [cx, cy] = sampleOf(window);
+    const std::uint32_t hidden = pixelAt(cx, cy);
+
+    Started showing(commandLine);
+    double mapped = -1, pixels = -1;
+    waitFor("the window shown by the command", 5000, [&] {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+            reinterpret_cast<xcb_map_notify_event_t*>(e)->window == window && mapped < 0) {
+          mapped = msSince(showing.start());
+        }
+        std::free(e);
+      }
+      if (mapped >= 0 && pixels < 0 && pixelAt(cx, cy) != hidden) pixels = msSince(showing.start());
+      return showing.ended() && mapped >= 0 && pixels >= 0;
+    });
+    // Hidden again the same way, so that the next round starts from the
+    // same empty screen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Started hiding(commandLine);
+    waitFor("the window hidden by the command", 5000, [&] { return hiding.ended() && !isViewable(window); });
+    std::printf("command %.2f %.2f %.2f %.2f\n", mapped, pixels, showing.wall(), hiding.wall());
+    std::fflush(stdout);
   }
   return 0;
 }
@@ -603,7 +675,8 @@ int churn(pid_t pid, xcb_window_t window, int keys, int cycles) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    die("usage: shell_probe summon WINDOW ROUNDS [KEYSYM] | cold ROUNDS -- COMMAND..."
+    die("usage: shell_probe summon WINDOW ROUNDS [KEYSYM] | command WINDOW ROUNDS -- COMMAND..."
+        " | cold ROUNDS -- COMMAND..."
         " | rates ROUNDS CUTOFF_MS -- COMMAND... | idle PID SECONDS | churn PID WINDOW KEYS CYCLES");
   }
   const std::string mode = argv[1];
@@ -618,6 +691,9 @@ int main(int argc, char** argv) {
   if (mode == "churn" && argc == 6) {
     return churn(static_cast<pid_t>(std::atoi(argv[2])), static_cast<xcb_window_t>(std::strtoul(argv[3], nullptr, 0)),
                  std::atoi(argv[4]), std::atoi(argv[5]));
+  }
+  if (mode == "command" && argc > 5 && std::strcmp(argv[4], "--") == 0) {
+    return command(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), argv + 5);
   }
   if (mode == "cold" && argc > 4 && std::strcmp(argv[3], "--") == 0) return cold(std::atoi(argv[2]), argv + 4);
   if (mode == "rates" && argc > 5 && std::strcmp(argv[4], "--") == 0) {

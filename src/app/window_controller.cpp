@@ -178,7 +178,11 @@ QCoro::Task<> WindowController::_centre() {
   ScreenService& screen = _services.screen;
   const Display primary = co_await _guard(screen.getPrimaryDisplay());
   const std::vector<Display> displays = co_await _guard(screen.getAllDisplays());
-  const QPointF pointer = co_await _guard(screen.getCursorScreenPoint());
+  // The pointer only chooses between displays, and asking for it is a
+  // round trip to the X server made before the window can map: with one
+  // display, a summon does without it.
+  QPointF pointer;
+  if (displays.size() > 1) pointer = co_await _guard(screen.getCursorScreenPoint());
   const QRectF bounds = co_await _guard(_services.window.getBounds());
   co_await _guard(_services.window.setPosition(centredPosition(displays, primary, pointer, bounds.size()), false));
 }

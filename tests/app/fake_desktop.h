@@ -186,11 +186,16 @@ class FakeScreenService final : public ScreenService {
   Display primary{QSizeF(1920, 1080), QPointF(0, 0), QSizeF(1920, 1040)};
   std::vector<Display> displays{primary};
   QPointF pointer{100, 100};
+  // Each one a round trip to the X server in the real service.
+  int pointerQueries = 0;
 
   QCoro::Task<Display> getPrimaryDisplay() override { co_return primary; }
   // A copy: QCoro moves out of whatever co_return names, members included.
   QCoro::Task<std::vector<Display>> getAllDisplays() override { co_return std::vector<Display>(displays); }
-  QCoro::Task<QPointF> getCursorScreenPoint() override { co_return pointer; }
+  QCoro::Task<QPointF> getCursorScreenPoint() override {
+    ++pointerQueries;
+    co_return pointer;
+  }
 };
 
 class FakeTrayService final : public TrayService {

@@ -243,6 +243,22 @@ TEST_F(ControllerTest, ShowWhileVisibleRecentresOnThePointersDisplayAndFocuses) 
   EXPECT_TRUE(window.focused);
 }
 
+TEST_F(ControllerTest, ASummonAsksWhereThePointerIsOnlyWhenThereAreDisplaysToChooseFrom) {
+  WindowController& controller = start();
+  finish(controller.hide());
+  screen.pointerQueries = 0;
+  screen.pointer = {2500, 300};
+  finish(controller.show());
+  EXPECT_EQ(screen.pointerQueries, 0) << "one display";
+  EXPECT_EQ(window.bounds.topLeft(), QPointF(740, 250));
+
+  finish(controller.hide());
+  screen.displays = {screen.primary, Display{QSizeF(1280, 1024), QPointF(1920, 0), QSizeF(1280, 1000)}};
+  finish(controller.show());
+  EXPECT_EQ(screen.pointerQueries, 1) << "two displays";
+  EXPECT_EQ(window.bounds.topLeft(), QPointF(1920 + 640 - 220, 500 - 270));
+}
+
 TEST_F(ControllerTest, ShowRestoresAMinimisedWindowBeforeShowingIt) {
   WindowController& controller = start();
   finish(controller.hide());

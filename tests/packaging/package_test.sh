@@ -24,6 +24,7 @@ log "its files, each where a Debian system looks for it, owned by root"
 expected=(
   ./etc/xdg/autostart/$app.desktop
   ./usr/bin/orvanta
+  ./usr/lib/orvanta/program/liborvanta_program.so
   ./usr/share/applications/$app.desktop
   ./usr/share/doc/orvanta/changelog.gz
   ./usr/share/doc/orvanta/copyright
@@ -63,6 +64,7 @@ done
 root=$WORK/root
 dpkg-deb -x "$deb" "$root"
 file "$root/usr/bin/orvanta" | grep -q ', stripped' || fail "the program is not stripped"
+file "$root/usr/lib/orvanta/program/liborvanta_program.so" | grep -q ', stripped' || fail "the program library is not stripped"
 grep -q "<release version=\"$PROJECT_VERSION\" date=\"[0-9-]*\"" "$root/usr/share/metainfo/$app.metainfo.xml" ||
   fail "the metainfo names no release $PROJECT_VERSION"
 zcat "$root/usr/share/doc/orvanta/changelog.gz" | head -1 | grep -qF "orvanta ($PROJECT_VERSION)" ||

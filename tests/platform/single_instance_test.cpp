@@ -1,13 +1,15 @@
 // One instance per user and display: the handover line a later start
 // sends, what the running program makes of hostile or broken input on its
-// socket, and how a start finds, recovers or takes over the instance's
-// socket and lock.
+// socket, how a start finds, recovers or takes over the instance's socket
+// and lock, and the program's entry doing so before it loads anything of
+// Qt.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
 
@@ -308,6 +310,113 @@ TEST_F(Instance, WithoutAnAddressEveryStartRuns) {
   EXPECT_EQ(start.claim(Handover{}, 0ms), SingleInstance::Outcome::primary);
   EXPECT_FALSE(start.listening());
 }
+
+// --- The claim before Qt -----------------------------------------------------
+
+// The program's entry claims with claimInstance before it loads the
+// program, and the program adopts that claim.
+class EntryClaim : public Instance {
+ protected:
+  InstancePaths paths() const {
+    return InstancePaths{QFile::encodeName(address.socketPath).toStdString(),
+                         QFile::encodeName(address.lockPath).toStdString()};
+  }
+};
+
+TEST_F(EntryClaim, HandsItsLineToTheRunningProgram) {
+  auto first = running();
+  const InstanceClaim claim = claimInstance(paths(), toggleLine("launcher-9_TIME3"), 500ms);
+  EXPECT_EQ(claim.outcome, InstanceClaim::Outcome::handedOver);
+  EXPECT_EQ(claim.lockFd, -1);
+  ASSERT_TRUE(spinUntil([&] { return !received.empty(); }));
+
+  // The login entry's start has nothing to ask: it ends and sends nothing.
+  EXPECT_EQ(claimInstance(paths(), std::nullopt, 500ms).outcome, InstanceClaim::Outcome::handedOver);
+  spinFor(200ms);
+  EXPECT_EQ(received, (std::vector<Handover>{Handover{"launcher-9_TIME3"}}));
+}
+
+TEST_F(EntryClaim, APrimaryClaimIsAdoptedWithItsLock) {
+  const InstanceClaim claim = claimInstance(paths(), toggleLine(""), 500ms);
+  ASSERT_EQ(claim.outcome, InstanceClaim::Outcome::primary);
+  EXPECT_GE(claim.lockFd, 0);
+  auto first = std::make_unique<SingleInstance>(address);
+  first->adopt(claim);
+  EXPECT_TRUE(first->listening());
+  first->onHandover([this](const Handover& handover) { received.push_back(handover); });
+
+  SingleInstance later(address);
+  EXPECT_EQ(later.claim(Handover{"later-2"}, 500ms), SingleInstance::Outcome::handedOver);
+  ASSERT_TRUE(spinUntil([&] { return received.size() == 1; }));
+  EXPECT_EQ(received[0], Handover{"later-2"});
+
+  // The adopted lock goes with the instance, and the next start is primary.
+  first.reset();
+  SingleInstance next(address);
+  EXPECT_EQ(next.claim(Handover{}, 0ms), SingleInstance::Outcome::primary);
+}
+
+// The built program's entry, started as a desktop shortcut starts it, beside
+// a running instance at its address. A copy of the entry alone, without the
+// program library beside it, shows what a start does without loading the
+// program (and with it Qt): a start that has to run fails to load it.
+struct EntryCase {
+  const char* name;
+  QStringList arguments;
+  bool instanceRuns;
+  int exitCode;
+  std::vector<Handover> handedOver;
+};
+
+class EntryStart : public Instance, public testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryStart, HandsOverWithoutLoadingTheProgram) {
+  const EntryCase& c = GetParam();
+  const QString entry = folder.filePath(QStringLiteral("bin/orvanta"));
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("bin")));
+  ASSERT_TRUE(QFile::copy(QString::fromUtf8(ORVANTA_ENTRY), entry));
+  std::unique_ptr<SingleInstance> first;
+  if (c.instanceRuns) first = running();
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  // The fixture's address is what the entry finds for display :0 in this
+  // private runtime folder.
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+  environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("shortcut-5_TIME8"));
+  QProcess start;
+  start.setProcessEnvironment(environment);
+  start.start(entry, c.arguments);
+  ASSERT_TRUE(start.waitForFinished(5000));
+  EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(start.exitCode(), c.exitCode);
+  const QByteArray errors = start.readAllStandardError();
+  if (c.exitCode == 0) {
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+  } else {
+    EXPECT_TRUE(errors.startsWith("orvanta: start-up failed: ")) << errors.toStdString();
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+  }
+  if (!c.handedOver.empty()) {
+    ASSERT_TRUE(spinUntil([&] { return received.size() == c.handedOver.size(); }));
+  }
+  spinFor(100ms);
+  EXPECT_EQ(received, c.handedOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, EntryStart,
+    testing::Values(EntryCase{"toggle", {}, true, 0, {Handover{"shortcut-5_TIME8"}}},
+                    EntryCase{"login_start", {QStringLiteral("--hidden")}, true, 0, {}},
+                    // The lock is free: this start is to run, and needs the
+                    // program, which is not there.
+                    EntryCase{"alone", {}, false, 1, {}},
+                    // An argument the entry does not read: the program
+                    // claims instead, so the start needs it.
+                    EntryCase{"other_argument", {QStringLiteral("--other")}, true, 1, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Where the socket lives -------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/desktop/key_combination.h"
+#include "platform/desktop/instance_claim.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -33,10 +34,10 @@ struct Handover {
 // "orvanta 1 toggle <token>\n"; for a new key "orvanta 1 hotkey
 // Ctrl+Alt+K\n", the keys in keyCombinationText's form, then the token if
 // any. The longest line either side accepts.
-inline constexpr qsizetype maxHandoverLine = 512;
+inline constexpr qsizetype maxHandoverLine = static_cast<qsizetype>(handoverLineLimit);
 // Tokens are carried verbatim into X11 properties and startup messages,
 // so only short printable ASCII without spaces, quotes or backslashes.
-inline constexpr qsizetype maxActivationToken = 256;
+inline constexpr qsizetype maxActivationToken = static_cast<qsizetype>(activationTokenLimit);
 
 bool isCarriableActivationToken(QByteArrayView token);
 // A token that cannot be carried is left out, not mangled; a hot key that
@@ -59,9 +60,10 @@ struct InstanceAddress {
   QString lockPath;
 };
 
-// The address for this user and display: in XDG_RUNTIME_DIR when it is a
-// private folder of ours, else in a 0700 folder of our own under the temp
-// folder. Nothing when neither can be had safely.
+// The address for this user and display, as instancePathsFromEnvironment
+// finds it: in XDG_RUNTIME_DIR when it is a private folder of ours, else in
+// a 0700 folder of our own under the temp folder. Nothing when neither can
+// be had safely.
 std::optional<InstanceAddress> defaultInstanceAddress();
 
 // One running program per user and display. The first start holds an
@@ -90,6 +92,11 @@ class SingleInstance final : public QObject {
   Outcome claim(const std::optional<Handover>& request,
                 std::chrono::milliseconds patience = std::chrono::seconds(3));
 
+  // Carries on from a claim the program's entry made before Qt was loaded
+  // (claimInstance on this address): holds its lock for the whole life and
+  // listens if it is to. Needs the application object, as claim() does.
+  void adopt(const InstanceClaim& claim);
+
   // Called with each well-formed request of a later start, in order.
   void onHandover(std::function<void(const Handover&)> handler);
 
@@ -101,10 +108,6 @@ class SingleInstance final : public QObject {
   bool listening() const;
 
  private:
-  enum class Lock { taken, busy, unavailable };
-
-  Lock tryLock();
-  bool tryHandOver(const QByteArray& message);
   void listen();
   void accept();
   void read(QLocalSocket& connection);

@@ -254,6 +254,14 @@ void X11WindowService::writeSkipStatesBeforeMap() {
 
   // Qt merges its own states into whatever the property holds when it
   // maps the window, so the skip states written here survive the show.
+  // Adding them needs no read of the property first, which every summon
+  // would wait for before the map: the window manager removes the
+  // property of a withdrawn window (EWMH), so nothing else in it is kept.
+  if (_skipTaskbar) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 2, skips);
+    xcb_flush(c);
+    return;
+  }
   std::vector<xcb_atom_t> atoms;
   auto cookie = xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024);
   if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
