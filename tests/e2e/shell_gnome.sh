@@ -165,12 +165,40 @@ expect_key_toggles() {
   wait_until 10 "the focus back in the Wayland window" wayland_window_focused
 }
 
-# To be completed where the key chosen in the panel is built: "Cambiar
-# atajo…" in the tray menu (reached here without a tray), Ctrl+Alt+K
-# pressed in the capture state; then Orvanta's entry (and only it) holds
-# <Control><Alt>k and that key toggles the panel.
+# Another key chosen for the panel: without a tray on GNOME 43, through
+# `orvanta --hotkey`, which hands the keys to the running program as the
+# panel's own choice does. Orvanta's entry (and only it) then holds
+# <Control><Alt>k, that key toggles the panel, and Ctrl+Alt+Space no longer
+# does.
 expect_chosen_key_moves_the_entry() {
-  log "(choosing another key is not checked here yet)"
+  log "another key chosen moves Orvanta's own entry, and the new key works"
+  env HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run" \
+    DBUS_SESSION_BUS_ADDRESS="${E2E_DBUS:-disabled:}" QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
+    "$E2E_ORVANTA" --hotkey "Ctrl+Alt+K" >>"$WORK/orvanta.log" 2>&1 || fail "orvanta --hotkey Ctrl+Alt+K failed"
+  wait_until 15 "the entry moved to Ctrl+Alt+K" \
+    bash -c '[[ $(dconf read /org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/binding) == "'"'<Control><Alt>k'"'" ]]'
+  [[ $(custom_list) == "['/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/']" ]] ||
+    fail "the custom shortcuts are $(custom_list)"
+  # The running program shows the panel with the outcome of the choice.
+  if is_viewable "$LAUNCHER"; then
+    press escape
+    wait_until 10 "the launcher hidden by Esc" is_hidden "$LAUNCHER"
+  fi
+  wait_until 10 "the Wayland window focused" wayland_window_focused
+  # gsd-media-keys takes the new key a moment after the change.
+  local deadline=$((SECONDS + 15))
+  until is_viewable "$LAUNCHER"; do
+    ((SECONDS < deadline)) || fail "Ctrl+Alt+K, the chosen key, did not show the panel"
+    press ctrl+alt+k
+    _poll 2 "" is_viewable "$LAUNCHER" || true
+  done
+  press ctrl+alt+k
+  wait_until 15 "the launcher hidden by Ctrl+Alt+K" is_hidden "$LAUNCHER"
+  wait_until 10 "the Wayland window focused" wayland_window_focused
+  press ctrl+alt+space
+  sleep 2
+  is_viewable "$LAUNCHER" && fail "Ctrl+Alt+Space still shows the panel after Ctrl+Alt+K was chosen"
+  return 0
 }
 
 log "GNOME Shell, headless"
