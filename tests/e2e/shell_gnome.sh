@@ -170,11 +170,16 @@ expect_key_toggles() {
 # panel's own choice does. Orvanta's entry (and only it) then holds
 # <Control><Alt>k, that key toggles the panel, and Ctrl+Alt+Space no longer
 # does.
-expect_chosen_key_moves_the_entry() {
-  log "another key chosen moves Orvanta's own entry, and the new key works"
+# `orvanta --hotkey KEYS`, in the environment the program runs in.
+choose_key() {
   env HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run" \
     DBUS_SESSION_BUS_ADDRESS="${E2E_DBUS:-disabled:}" QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
-    "$E2E_ORVANTA" --hotkey "Ctrl+Alt+K" >>"$WORK/orvanta.log" 2>&1 || fail "orvanta --hotkey Ctrl+Alt+K failed"
+    "$E2E_ORVANTA" --hotkey "$1" >>"$WORK/orvanta.log" 2>&1 || fail "orvanta --hotkey $1 failed"
+}
+
+expect_chosen_key_moves_the_entry() {
+  log "another key chosen moves Orvanta's own entry, and the new key works"
+  choose_key "Ctrl+Alt+K"
   wait_until 15 "the entry moved to Ctrl+Alt+K" \
     bash -c '[[ $(dconf read /org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/binding) == "'"'<Control><Alt>k'"'" ]]'
   [[ $(custom_list) == "['/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/']" ]] ||
@@ -198,6 +203,15 @@ expect_chosen_key_moves_the_entry() {
   press ctrl+alt+space
   sleep 2
   is_viewable "$LAUNCHER" && fail "Ctrl+Alt+Space still shows the panel after Ctrl+Alt+K was chosen"
+  # Back to the key the panel comes with, which the program keeps for the
+  # next start and the scenario's last part expects.
+  choose_key "Ctrl+Alt+Space"
+  wait_until 15 "the entry moved back to Ctrl+Alt+Space" \
+    bash -c '[[ $(dconf read /org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/binding) == "'"'<Control><Alt>space'"'" ]]'
+  if is_viewable "$LAUNCHER"; then
+    press escape
+    wait_until 10 "the launcher hidden by Esc" is_hidden "$LAUNCHER"
+  fi
   return 0
 }
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# A copy of the program without its icon beside it: the tray set-up fails
-# quietly, and the window and the hotkey work as usual.
+# A copy of the program (its entry and its library) without its icon
+# beside it: the tray set-up fails quietly, and the window and the hotkey
+# work as usual.
 source "$(dirname "$0")/lib.sh"
 enter_sandbox "$@"
 setup_network
 setup_desktop
 
-mkdir -p "$WORK/bin"
+mkdir -p "$WORK/bin" "$WORK/lib"
 cp "$E2E_ORVANTA" "$WORK/bin/orvanta"
+cp -r "$(dirname "$E2E_ORVANTA")/../lib/orvanta" "$WORK/lib/"
 start_orvanta "$WORK/bin/orvanta"
 
 log "the panel starts, centred and focused, and nothing is printed"
