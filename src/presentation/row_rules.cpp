@@ -6,6 +6,7 @@
 
 #include "core/conversion/convert.h"
 #include "core/format/number_formatters.h"
+#include "core/history/rate_history.h"
 #include "domain/entities/currency.h"
 #include "domain/entities/rate_ages.h"
 
@@ -33,13 +34,6 @@ struct RateWhen {
   bool outdated = false;
 };
 
-std::string dayMonth(Days day) {
-  const std::chrono::year_month_day date{day};
-  char text[8];
-  std::snprintf(text, sizeof text, "%02u/%02u", static_cast<unsigned>(date.day()),
-                static_cast<unsigned>(date.month()));
-  return text;
-}
 
 std::string hourMinute(Seconds local) {
   const std::chrono::hh_mm_ss time{local - std::chrono::floor<std::chrono::days>(local)};

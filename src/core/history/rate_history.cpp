@@ -20,6 +20,11 @@ constexpr char kDownArrow[] = "\xE2\x96\xBC";  // ▼
 
 bool isKnownValue(double value) { return std::isfinite(value) && value > 0; }
 
+// The share as the row shows it: rounded to two decimals.
+double shownPercent(double percent) { return std::round(percent * 100) / 100; }
+
+}  // namespace
+
 std::string dayMonth(sys_days day) {
   const std::chrono::year_month_day date{day};
   char text[8];
@@ -27,11 +32,6 @@ std::string dayMonth(sys_days day) {
                 static_cast<unsigned>(date.month()));
   return text;
 }
-
-// The share as the row shows it: rounded to two decimals.
-double shownPercent(double percent) { return std::round(percent * 100) / 100; }
-
-}  // namespace
 
 Rate::Time caracasMidnightOf(sys_days day) { return Rate::Time{day - caracasUtcOffset}; }
 

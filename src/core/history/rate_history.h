@@ -17,6 +17,8 @@
 namespace orvanta {
 
 // Caracas's day and its offset are the age rules' (rate_ages.h).
+// A day as the panel writes dates, "16/12".
+std::string dayMonth(std::chrono::sys_days day);
 // Midnight in Caracas at the start of `day`: the instant a value date is.
 Rate::Time caracasMidnightOf(std::chrono::sys_days day);
 
