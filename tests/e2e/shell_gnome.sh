@@ -25,7 +25,21 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # A /tmp of this run's own: mutter wants its X socket folder with mode
 # 1777, and XWayland takes the first display without a lock file, :10
 # here, which no other X server of the machine can hold in this namespace.
+# The project and its build may live in /tmp themselves (a checkout or a
+# CI folder there): those folders are seen again at their own paths,
+# through the covered /tmp still open as a file descriptor (a path that
+# mount must take as it is, not resolve to the new /tmp).
+exec {host_tmp}</tmp
 mount -t tmpfs -o mode=1777 orvanta-gnome-tmp /tmp
+for path in "$HERE" "$E2E_ORVANTA" "$E2E_FIXTURE_SERVER" "$E2E_ROUTES" "$E2E_PROGRAM_FACTS" "${E2E_SCREENSHOTS:-}"; do
+  [[ $path == /tmp/?* ]] || continue
+  top=${path#/tmp/}
+  top=${top%%/*}
+  [[ -e /tmp/$top ]] && continue
+  mkdir "/tmp/$top"
+  mount --no-canonicalize --bind "/proc/$$/fd/$host_tmp/$top" "/tmp/$top"
+done
+exec {host_tmp}<&-
 mkdir -m 1777 /tmp/.X11-unix
 for n in 0 1 2 3 4 5 6 7 8 9; do echo 0 >"/tmp/.X$n-lock"; done
 setup_network
