@@ -13,6 +13,7 @@
 
 #include "domain/entities/rate.h"
 #include "domain/entities/rate_ages.h"
+#include "domain/entities/rates_snapshot.h"
 
 namespace orvanta {
 
@@ -80,6 +81,19 @@ std::string changeText(const RateChange& change);
 // date in Caracas, any other time on the user's calendar, which is
 // `utcOffset` ahead of UTC at that time.
 std::string spokenChange(const RateChange& change, std::chrono::seconds utcOffset);
+
+// What the history says of the rates on screen: empty until it answers,
+// and whenever it cannot be used.
+struct HistoryLookup {
+  // Per code: the earlier value its change is measured against
+  // (earlierValueQuery), where the history holds one.
+  CodeMap<HistoryPoint> earlier;
+  // Per official code: the newest value date after today in Caracas, with
+  // its value, where the history holds one (nextOfficialRate).
+  CodeMap<HistoryPoint> newestAhead;
+
+  friend bool operator==(const HistoryLookup&, const HistoryLookup&) = default;
+};
 
 // An official rate published ahead of its value date.
 struct NextOfficialRate {

@@ -25,16 +25,6 @@
 
 namespace orvanta {
 
-// What the history says of the rates on screen.
-struct HistoryLookup {
-  // Per code: the earlier value its change is measured against
-  // (earlierValueQuery), where the history holds one.
-  CodeMap<HistoryPoint> earlier;
-  // Per official code: the newest value date after today in Caracas, with
-  // its value, where the history holds one (nextOfficialRate).
-  CodeMap<HistoryPoint> newestAhead;
-};
-
 class RatesHistory {
  public:
   // $XDG_DATA_HOME/orvanta/history.sqlite, or
