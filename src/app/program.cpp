@@ -43,6 +43,7 @@
 #include "platform/scheduling/qt_scheduler.h"
 #include "presentation/accessibility/panel_tree.h"
 #include "presentation/launcher_panel.h"
+#include "presentation/providers/history_provider.h"
 #include "presentation/providers/rates_provider.h"
 #include "presentation/startup_timing.h"
 
@@ -178,12 +179,13 @@ QCoro::Task<> Application::start() {
   // without the panel.
   co_await shellUp;
 
-  // Every fetch's rates are kept in the history file, which is opened on
-  // its own thread at the first rates to keep.
-  const std::shared_ptr<RatesRecorder> history = std::make_shared<HistoryRecorder>(RatesHistory::defaultPath());
+  // Every fetch's rates are kept in the history file, which the panel asks
+  // about the rates on screen; it is opened on its own thread once the
+  // panel wants the rates, after its first frame.
+  const auto history = std::make_shared<HistoryRecorder>(RatesHistory::defaultPath());
   _container = std::make_unique<ProviderContainer>(
       _scheduler,
-      std::vector<Override>{sharedPreferencesProvider.fixedTo(store), ratesRecorderProvider.fixedTo(history)});
+      std::vector<Override>{sharedPreferencesProvider.fixedTo(store), historyRecorderProvider.fixedTo(history)});
 
   QWidget* window = _window.widget();
   if (!window) co_return;

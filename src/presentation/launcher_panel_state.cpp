@@ -18,6 +18,7 @@
 #include "presentation/panel_sections.h"
 #include "presentation/startup_timing.h"
 #include "presentation/providers/calc_provider.h"
+#include "presentation/providers/history_provider.h"
 #include "presentation/providers/rates_provider.h"
 #include "presentation/providers/wall_clock_provider.h"
 #include "presentation/row_rules.h"
@@ -95,6 +96,13 @@ void LauncherPanelState::tellRates(RatesNews news) {
     _ratesWanted = true;
     _ratesSubscription = _container.listen(ratesProvider, [this] { draw(); });
     _container.notifier(ratesProvider).wanted();
+    // Asked about the rates from now on; harmless where the container has
+    // no history.
+    try {
+      _container.notifier(historyProvider).wanted();
+    } catch (...) {
+      // A history that cannot be had leaves the rows without their change.
+    }
     draw();
     return;
   }

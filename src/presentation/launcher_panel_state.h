@@ -67,7 +67,9 @@ class LauncherPanelState final : public QObject {
   // What the panel tells the owner of the rates (RatesNotifier), all of it
   // through tellRates: that it wants them, once its first frame is out (or
   // at once when it is made hidden), which starts their first fetch; and
-  // that it came on screen, which may start a fetch if one is due.
+  // that it came on screen, which may start a fetch if one is due. The
+  // history (HistoryNotifier) hears "wanted" with them: it is opened and
+  // asked from then on.
   enum class RatesNews { wanted, shown };
   void tellRates(RatesNews news);
 

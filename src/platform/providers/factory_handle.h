@@ -5,6 +5,7 @@
 namespace orvanta {
 
 class Scheduler;
+class Subscription;
 
 namespace detail {
 
@@ -31,6 +32,11 @@ class FactoryHandle {
   // The provider's current value, without watching it.
   template <class P>
   decltype(auto) read(const P& provider);
+  // Calls `onChange` every time the provider's value changes, for as long
+  // as the subscription lives, without this provider being computed again:
+  // for a notifier that follows another value and keeps its own state.
+  template <class P>
+  Subscription listen(const P& provider, std::function<void()> onChange);
   // Runs when this provider is disposed or about to be computed again.
   void onDispose(std::function<void()> action);
   // The container's scheduler: what a provider that waits waits on.

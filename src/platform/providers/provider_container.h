@@ -88,6 +88,11 @@ decltype(auto) FactoryHandle::read(const P& provider) {
   return _self.container().elementOf(provider).read(detail::Access::fromProvider);
 }
 
+template <class P>
+Subscription FactoryHandle::listen(const P& provider, std::function<void()> onChange) {
+  return _self.container().listen(provider, std::move(onChange));
+}
+
 inline Scheduler& FactoryHandle::scheduler() { return _self.container().scheduler(); }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #include "presentation/providers/rates_provider.h"
 
+#include "presentation/providers/history_provider.h"
 #include "presentation/providers/wall_clock_provider.h"
 
 #include <QNetworkAccessManager>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <utility>
 
+#include "data/history/history_recorder.h"
 #include "data/repositories/remote_rates_repository.h"
 #include "data/sources/http_client.h"
 #include "data/sources/rates_cache_file.h"
@@ -210,7 +212,12 @@ const Provider<std::shared_ptr<RatesCacheFile>> ratesCacheProvider{
     [](FactoryHandle&) { return std::make_shared<RatesCacheFile>(RatesCacheFile::defaultPath()); }};
 
 const Provider<std::shared_ptr<RatesRecorder>> ratesRecorderProvider{
-    "ratesRecorderProvider", [](FactoryHandle&) -> std::shared_ptr<RatesRecorder> { return std::make_shared<NoRecord>(); }};
+    "ratesRecorderProvider", [](FactoryHandle& handle) -> std::shared_ptr<RatesRecorder> {
+      // The run's history, where there is one; the panel asks it about the
+      // rates it records.
+      if (auto history = handle.read(historyRecorderProvider)) return history;
+      return std::make_shared<NoRecord>();
+    }};
 
 const StateHolderProvider<RatesNotifier, RatesOnScreen> ratesProvider{
     "ratesProvider", [] { return std::make_unique<RatesNotifier>(); }};

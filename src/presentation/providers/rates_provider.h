@@ -112,7 +112,8 @@ extern const Provider<std::shared_ptr<RatesRepository>> ratesRepositoryProvider;
 // keeps nothing and starts from nothing.
 extern const Provider<std::shared_ptr<RatesCacheFile>> ratesCacheProvider;
 // Where the rates of each fetch are recorded besides the screen: by
-// default nowhere.
+// default the run's history (historyRecorderProvider), and nowhere
+// without one.
 extern const Provider<std::shared_ptr<RatesRecorder>> ratesRecorderProvider;
 // The rates on screen.
 extern const StateHolderProvider<RatesNotifier, RatesOnScreen> ratesProvider;
