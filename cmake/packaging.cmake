@@ -74,6 +74,11 @@ euro, the parallel dollar, and the USDT and ETH peer-to-peer prices,\n\
 fetched at start-up and again on a summon once they are stale.\n\
 Each rate shows when it is from, marked once it is no longer current;\n\
 the last known rates, kept in ~/.cache/orvanta, show at once at start-up.\n\
+Each rate also shows how much it moved since the previous business day\n\
+(official) or the day before (the others), and after about 17:00 the\n\
+official rows name tomorrow's official rate as soon as it is published.\n\
+Every rate received is kept, with the official history, in an SQLite\n\
+history in ~/.local/share/orvanta.\n\
 Starting it again toggles the running panel, so a desktop shortcut to\n\
 the command works where a global key cannot.")
 set(CPACK_PACKAGE_CONTACT "${ORVANTA_MAINTAINER}")
