@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,37 @@ TEST(HistoryProvider, TheBackfillFollowsItsScheduleWithTheRefreshesAndNamesTomor
   graph.showAt(start + 24h);
   ASSERT_TRUE(graph.fetched(6));
   expectHits({2, 2, 3, 1}, "24 h on");
+}
+
+TEST(HistoryProvider, AStartFetchesTheWholeListsOnlyWhenTheHistoryHasNotHadThemForADay) {
+  struct Case {
+    const char* name;
+    // When an earlier run received the lists, if one did.
+    std::optional<Rate::Time> listsReceived;
+    int listFetches;
+  };
+  const std::vector<Case> cases{
+      {"a new history", std::nullopt, 1},
+      {"lists 2 hours old", start - 2h, 0},
+      {"lists 25 hours old", start - 25h, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryGraph graph([&](const QString& path) {
+      if (!c.listsReceived) return;
+      RatesHistory earlier(path);
+      (void)earlier.record({{"MON", Rate{49.8, 49.8, 49.8, caracasMidnightOf(dec15), RateTimeKind::valueDate,
+                                         *c.listsReceived}}},
+                           start);
+    });
+    graph.serveFiveDays();
+    graph.want();
+    ASSERT_TRUE(graph.fetched(1));
+    graph.settle();
+    EXPECT_EQ(graph.net.trusted.hitsOn(dollarList), c.listFetches);
+    // Between two whole lists, the next day is looked for.
+    EXPECT_EQ(graph.net.trusted.hitsOn(dayOf(dollarList, "2026/12/17")), 1 - c.listFetches);
+  }
 }
 
 struct UnusableFile {

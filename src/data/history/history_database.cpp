@@ -314,6 +314,15 @@ std::optional<HistoryPoint> HistoryDatabase::newestValueDateAfter(std::string_vi
                   kindNumber(RateTimeKind::valueDate)});
 }
 
+std::optional<Rate::Time> HistoryDatabase::lastReceived(std::string_view code, RateTimeKind kind) {
+  // The receipt read in the place of the rate's time.
+  const auto point = pointOf(QStringLiteral("SELECT received, kind, value FROM rates WHERE code = ? AND kind = ?"
+                                            " ORDER BY received DESC"),
+                             {QString::fromUtf8(code.data(), qsizetype(code.size())), kindNumber(kind)});
+  if (!point) return std::nullopt;
+  return point->time;
+}
+
 std::vector<HistoryPoint> HistoryDatabase::points(std::string_view code) {
   return select(QStringLiteral("SELECT time, kind, value FROM rates WHERE code = ? ORDER BY day, slot"),
                 {QString::fromUtf8(code.data(), qsizetype(code.size()))});

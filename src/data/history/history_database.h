@@ -100,6 +100,9 @@ class HistoryDatabase {
   // Every kept row of `code`, oldest first.
   std::vector<HistoryPoint> points(std::string_view code);
 
+  // When the newest receipt among the kept rows of `code` and `kind` came.
+  std::optional<Rate::Time> lastReceived(std::string_view code, RateTimeKind kind);
+
  private:
   // How a step on the file ended.
   enum class Fault { none, damaged, other };

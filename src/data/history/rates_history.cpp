@@ -103,4 +103,9 @@ QFuture<std::vector<HistoryPoint>> RatesHistory::points(std::string code) {
       [code = std::move(code)](HistoryDatabase& database) { return database.points(code); });
 }
 
+QFuture<std::optional<Rate::Time>> RatesHistory::lastReceived(std::string code, RateTimeKind kind) {
+  return _worker->ask<std::optional<Rate::Time>>(
+      [code = std::move(code), kind](HistoryDatabase& database) { return database.lastReceived(code, kind); });
+}
+
 }  // namespace orvanta

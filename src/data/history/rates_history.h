@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/history/history_database.h"
@@ -48,6 +49,10 @@ class RatesHistory {
 
   // Every kept row of `code`, oldest first.
   QFuture<std::vector<HistoryPoint>> points(std::string code);
+
+  // When the newest receipt among the kept rows of `code` and `kind` came
+  // (HistoryDatabase::lastReceived).
+  QFuture<std::optional<Rate::Time>> lastReceived(std::string code, RateTimeKind kind);
 
   const QString& path() const { return _path; }
 

@@ -27,6 +27,9 @@ class FixedHistory final : public HistoryNotifier {
 };
 
 QCoro::Task<HistoryLookup> answerOf(QFuture<HistoryLookup> lookup) { co_return co_await lookup; }
+QCoro::Task<std::optional<Rate::Time>> receiptOf(QFuture<std::optional<Rate::Time>> receipt) {
+  co_return co_await receipt;
+}
 
 // Holds the repository for as long as its requests are out.
 QCoro::Task<std::vector<RecordedRate>> backfilled(std::shared_ptr<RemoteHistoryRepository> repository,
@@ -67,7 +70,19 @@ void HistoryNotifier::wanted() {
 
 Routine HistoryNotifier::_run() {
   co_await _wanted;
+  // When the whole lists last came, in this run or an earlier one: the
+  // parallel dollar's value-dated rows come from its list alone. Learnt
+  // before the first backfill, so that a start does not fetch them again.
+  const std::string_view parallel = routeInfo(HistoryRoute::parallelDollar).code;
+  QCoro::connect(receiptOf(_history->opened().lastReceived(std::string(parallel), RateTimeKind::valueDate)),
+                 &_receiver, [this](std::optional<Rate::Time> receipt) {
+                   _lastWholeLists = receipt;
+                   _answered.put();
+                 });
+  co_await _answered;
   _asking = true;
+  // A fetch that ended meanwhile.
+  _backfillIfDue();
   while (true) {
     _lookUp();
     co_await _answered;
@@ -97,18 +112,20 @@ void HistoryNotifier::_lookUp() {
 }
 
 void HistoryNotifier::_ratesChanged() {
+  // A fetch has ended (the first one included) or rates too old went:
+  // the panel is in use, and the backfill goes with its refreshes.
+  if (!handle().read(ratesProvider).isLoading()) _backfillOwed = true;
   if (!_asking) return;
   // The owner of the rates records a fetch's rates before it publishes
   // them, and the history does its work in the order it is asked: this
   // look-up sees them.
   _asked.put();
-  // A fetch has ended (the first one included) or rates too old went:
-  // the panel is in use, and the backfill goes with its refreshes.
-  if (!handle().read(ratesProvider).isLoading()) _backfillIfDue();
+  _backfillIfDue();
 }
 
 void HistoryNotifier::_backfillIfDue() {
-  if (_backfilling) return;
+  if (!_backfillOwed || _backfilling) return;
+  _backfillOwed = false;
   const Rate::Time now = _now();
   BackfillState known{_lastWholeLists, {}, _lastDayLook};
   for (std::size_t i = 0; i < historyRoutes.size(); ++i) {

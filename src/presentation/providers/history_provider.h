@@ -50,15 +50,18 @@ class HistoryNotifier : public Notifier<HistoryLookup> {
   // The rates on screen changed.
   void _ratesChanged();
   // Fetches and records what the backfill's schedule names now, if
-  // anything, unless a backfill is still out.
+  // anything, once a fetch has ended since the last time and unless a
+  // backfill is still out.
   void _backfillIfDue();
   Rate::Time _now();
 
   std::shared_ptr<HistoryRecorder> _history;
   Subscription _rates;
   bool _asking = false;
+  bool _backfillOwed = false;
   bool _backfilling = false;
-  // The backfill's last tries, this run.
+  // The backfill's last tries: the whole lists' as the history knows it
+  // at start, then this run's.
   std::optional<Rate::Time> _lastWholeLists;
   std::array<std::optional<Rate::Time>, 3> _lastDayLook;
   Cue _wanted;
