@@ -92,6 +92,25 @@ void BM_HistoryLookUp(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryLookUp)->Unit(benchmark::kMicrosecond);
 
+// The backfill's daily write: the three whole history lists, one row per
+// weekday for three years each (as the rate service serves them since
+// 2023), in one transaction over the full file. Done again each iteration,
+// as each day's lists bring the same days again.
+void BM_HistoryRecordWholeLists(benchmark::State& state) {
+  FullHistory full;
+  std::vector<RecordedRate> lists;
+  const auto today = orvanta::caracasDayOf(start);
+  for (const char* code : {"BCV", "EUR", "MON"}) {
+    for (auto day = today - days{1100}; day <= today; day += days{1}) {
+      if (weekday{day} == Saturday || weekday{day} == Sunday) continue;
+      lists.push_back({code, {36.5, 36.5, 36.5, orvanta::caracasMidnightOf(day), RateTimeKind::valueDate, start}});
+    }
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(wait(full.history.record(lists, start)));
+  state.counters["rows"] = double(lists.size());
+}
+BENCHMARK(BM_HistoryRecordWholeLists)->Unit(benchmark::kMillisecond);
+
 // What folding the file of the last known rates into the history would
 // cost the first frame: a new RatesHistory over the full file (its thread,
 // the driver, the open's quick_check), then the first look-up answered.

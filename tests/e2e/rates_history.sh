@@ -24,7 +24,7 @@ reader() { timeout 60 /usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$@"; 
 TREE=
 read_tree() { TREE=$(reader tree) || fail "could not walk the tree"; }
 # The screen reader's name of the row of `code`.
-row_name() { grep -P "^\d+\tlist item\t$1 " <<<"$TREE" | head -1 | cut -f3; }
+row_name() { grep -P "^\d+\tlist item\t$1\b" <<<"$TREE" | head -1 | cut -f3; }
 
 readonly history=$WORK/home/.local/share/orvanta/history.sqlite
 # The history's rows of `code` (SQLite through Python, reading alone).
