@@ -181,6 +181,9 @@ TEST(HistoryProvider, TheAnswerNeverComesWithinTheRatesPublish) {
 TEST(HistoryProvider, TheBackfillFollowsItsScheduleWithTheRefreshesAndNamesTomorrowOnceServed) {
   HistoryGraph graph;
   graph.serveFiveDays();
+  // A source that fails makes every fetch fall short, so that one is due
+  // 30 s after the last, well within a day look's 10 minutes.
+  graph.net.trusted.setRoute(sourcePaths[3], FixtureRoute::json("", 503));
   const QByteArray dollarDay17 = dayOf(dollarList, "2026/12/17");
   const QByteArray euroDay17 = dayOf(euroList, "2026/12/17");
   const QByteArray dollarDay18 = dayOf(dollarList, "2026/12/18");
@@ -212,11 +215,12 @@ TEST(HistoryProvider, TheBackfillFollowsItsScheduleWithTheRefreshesAndNamesTomor
   expectHits({1, 1, 1, 0}, "10 min on");
   EXPECT_TRUE(graph.rates().hasValue());
   graph.showAt(start + 15min);
-  expectHits({1, 1, 1, 0}, "15 min on, no fetch due");
+  ASSERT_TRUE(graph.fetched(3));
+  expectHits({1, 1, 1, 0}, "15 min on: the day was looked for 5 min before");
 
   graph.net.trusted.setRoute(dollarDay17, FixtureRoute::json(entry("oficial", 36.8, "2026-12-17")));
   graph.showAt(start + 20min);
-  ASSERT_TRUE(graph.fetched(3));
+  ASSERT_TRUE(graph.fetched(4));
   ASSERT_TRUE(graph.answers([](const HistoryLookup& lookup) { return lookup.newestAhead.contains("BCV"); }));
   EXPECT_DOUBLE_EQ(valueOf(graph.lookup().newestAhead, "BCV"), 36.8);
   EXPECT_EQ(caracasDayOf(graph.lookup().newestAhead.find("BCV")->time), dec17);
@@ -225,19 +229,19 @@ TEST(HistoryProvider, TheBackfillFollowsItsScheduleWithTheRefreshesAndNamesTomor
   // The dollar's 17th is known: not asked again until that day begins;
   // the euro's is still looked for.
   graph.showAt(start + 30min);
-  ASSERT_TRUE(graph.fetched(4));
+  ASSERT_TRUE(graph.fetched(5));
   expectHits({1, 2, 3, 0}, "30 min on");
 
   // 00:10 on the 17th in Caracas: the next weekday is looked for, the
   // whole lists still stand.
   graph.showAt(sys_days{dec17} + 4h + 10min);
-  ASSERT_TRUE(graph.fetched(5));
+  ASSERT_TRUE(graph.fetched(6));
   expectHits({1, 2, 3, 1}, "the 17th begun");
   EXPECT_TRUE(graph.answers([](const HistoryLookup& lookup) { return lookup.newestAhead.empty(); }));
 
   // A day after the first: the whole lists again.
   graph.showAt(start + 24h);
-  ASSERT_TRUE(graph.fetched(6));
+  ASSERT_TRUE(graph.fetched(7));
   expectHits({2, 2, 3, 1}, "24 h on");
 }
 
