@@ -102,6 +102,34 @@ TEST(ProviderContainer, WatchersRecomputeWhenTheWatchedValueChanges) {
   EXPECT_EQ(notified, 2);
 }
 
+// A notifier that follows another value through its handle keeps its own
+// state: it hears each change and is not built again, as a watcher would be.
+TEST(ProviderContainer, ANotifierListeningThroughItsHandleIsNotRecomputed) {
+  VirtualScheduler scheduler;
+  const StateHolderProvider<CounterNotifier, int> counter{"counter",
+                                                          [] { return std::make_unique<CounterNotifier>(); }};
+  int builds = 0;
+  struct Follower : Notifier<int> {
+    const StateHolderProvider<CounterNotifier, int>& followed;
+    int& builds;
+    Subscription subscription;
+    Follower(const StateHolderProvider<CounterNotifier, int>& f, int& b) : followed(f), builds(b) {}
+    int build() override {
+      ++builds;
+      subscription = handle().listen(followed, [this] { publish(state() + 10); });
+      return 0;
+    }
+  };
+  const StateHolderProvider<Follower, int> follower{
+      "follower", [&] { return std::make_unique<Follower>(counter, builds); }};
+  ProviderContainer container(scheduler);
+  EXPECT_EQ(container.read(follower), 0);
+  container.notifier(counter).increment();
+  container.notifier(counter).increment();
+  EXPECT_EQ(container.read(follower), 20);
+  EXPECT_EQ(builds, 1);
+}
+
 // --- listeners that throw ----------------------------------------------------
 
 // Each listener and each dependent runs on its own: one that throws
