@@ -134,7 +134,7 @@ try:
     verdict = sqlite3.connect(path).execute("PRAGMA quick_check").fetchone()[0]
 except sqlite3.DatabaseError as e:
     verdict = str(e)
-print("quick_check of the damaged file:", verdict)
+print("quick_check of the damaged file:", verdict.splitlines()[0])
 sys.exit(0 if verdict != "ok" else 1)
 PY
 rm -f "$history-wal" "$history-shm"
