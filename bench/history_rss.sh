@@ -2,12 +2,16 @@
 # Peak RSS (VmHWM, as the cold-start figure reads it) of the program with
 # its history in use, beside the same program whose history cannot be used
 # (a directory stands at the file's path, so SQLite is never loaded and
-# nothing is written): started cold, the rates fetched, the whole history
-# lists (about three years of business days each, as the rate service
-# serves them) fetched and, in the first case, recorded and looked up;
-# read once the lists have been served and a second more has passed. The
-# two take turns round by round, in the desktop scenarios' sandbox (private
-# network namespace, loopback fixture services, as root).
+# nothing is written), and beside that program again with no history
+# routes served (404), which is the program as it was before its history
+# but for an idle thread: started cold, the rates fetched, the whole
+# history lists (about three years of business days each, as the rate
+# service serves them) fetched and, in the first case, recorded and looked
+# up; read once the lists have been asked for and a second more has
+# passed. The first two take turns round by round, then the third runs its
+# rounds, in the desktop scenarios' sandbox (private network namespace,
+# loopback fixture services, as root). With SMAPS_DIR set, the last
+# round's /proc/PID/smaps of each case is kept there.
 #
 # Usage: bench/history_rss.sh [BUILD_DIR] [ROUNDS]   (defaults: build, 7)
 set -euo pipefail
@@ -53,12 +57,12 @@ data_home=$HOME/.local/share
 history=$data_home/orvanta/history.sqlite
 lists_served() { [[ $(grep -c "/v1/historicos/euros/oficial" "$FIXTURE_LOG" || true) -ge $1 ]]; }
 served=0
-# CASE: one cold start; prints its VmHWM in kB.
+# CASE: one cold start; prints its VmHWM and its RssAnon then, in kB.
 round() {
   local case=$1
   rm -rf "$data_home/orvanta" "$XDG_CACHE_HOME/orvanta"
   mkdir -p "$data_home/orvanta"
-  [[ $case == unusable ]] && mkdir -p "$history"
+  [[ $case == used ]] || mkdir -p "$history"
   "$E2E_ORVANTA" >>"$WORK/orvanta.log" 2>&1 &
   local pid=$!
   served=$((served + 1))
@@ -68,23 +72,40 @@ round() {
       "python3 -c 'import sqlite3,sys; n=sqlite3.connect(sys.argv[1]).execute(\"SELECT count(*) FROM rates\").fetchone()[0]; sys.exit(n < 500)' '$history'"
   fi
   sleep 1
-  awk '/^VmHWM:/ {print $2}' "/proc/$pid/status"
+  awk '/^VmHWM:/ {hwm = $2} /^RssAnon:/ {anon = $2} END {print hwm, anon}' "/proc/$pid/status"
+  [[ -z ${SMAPS_DIR:-} ]] || cp "/proc/$pid/smaps" "$SMAPS_DIR/smaps-$case"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 }
 
 median() { sort -n | awk '{v[NR]=$1} END{if (NR%2) print v[(NR+1)/2]; else printf "%.1f\n", (v[NR/2]+v[NR/2+1])/2}'; }
+# The median of column K of FILE.
+column_median() { awk -v k="$1" '{print $k}' "$2" | median; }
 for ((i = 0; i < rounds; i++)); do
   round used >>"$WORK/rss-used"
   round unusable >>"$WORK/rss-unusable"
 done
-used=$(median <"$WORK/rss-used")
-unusable=$(median <"$WORK/rss-unusable")
+restart_fixture_server "$E2E_ROUTES" fixture-no-history
+served=0
+for ((i = 0; i < rounds; i++)); do round none >>"$WORK/rss-none"; done
+used=$(column_median 1 "$WORK/rss-used")
+unusable=$(column_median 1 "$WORK/rss-unusable")
+none=$(column_median 1 "$WORK/rss-none")
+anon_used=$(column_median 2 "$WORK/rss-used")
+anon_unusable=$(column_median 2 "$WORK/rss-unusable")
+anon_none=$(column_median 2 "$WORK/rss-none")
 echo "load at start: $load_start; at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "peak RSS (VmHWM), median of $rounds cold starts:"
-awk -v u="$used" -v n="$unusable" 'BEGIN{
-  printf "  history in use      %7.2f MB\n", u / 1024
-  printf "  history unusable    %7.2f MB\n", n / 1024
-  printf "  difference          %+7.2f MB\n", (u - n) / 1024 }'
-echo "  in use:   $(tr '\n' ' ' <"$WORK/rss-used")kB"
-echo "  unusable: $(tr '\n' ' ' <"$WORK/rss-unusable")kB"
+awk -v u="$used" -v n="$unusable" -v z="$none" 'BEGIN{
+  printf "  history in use                      %7.2f MB\n", u / 1024
+  printf "  history unusable                    %7.2f MB (in use %+.2f MB)\n", n / 1024, (u - n) / 1024
+  printf "  history unusable, no history routes %7.2f MB (in use %+.2f MB)\n", z / 1024, (u - z) / 1024 }'
+echo "the anonymous share (RssAnon) at the same moment, medians:"
+awk -v u="$anon_used" -v n="$anon_unusable" -v z="$anon_none" 'BEGIN{
+  printf "  history in use                      %7.2f MB\n", u / 1024
+  printf "  history unusable                    %7.2f MB (in use %+.2f MB)\n", n / 1024, (u - n) / 1024
+  printf "  history unusable, no history routes %7.2f MB (in use %+.2f MB)\n", z / 1024, (u - z) / 1024 }'
+echo "rounds (VmHWM RssAnon, kB):"
+echo "  in use:    $(tr '\n' ',' <"$WORK/rss-used")"
+echo "  unusable:  $(tr '\n' ',' <"$WORK/rss-unusable")"
+echo "  no routes: $(tr '\n' ',' <"$WORK/rss-none")"

@@ -62,6 +62,20 @@ TEST_F(RemoteHistory, FetchesTheWholeListsOfTheThreeRoutesTogether) {
   EXPECT_EQ(net.trusted.requests().size(), 3);
 }
 
+TEST_F(RemoteHistory, GivesOnlyTheDaysTheHistoryKeeps) {
+  // 400 days before the answer is the oldest day kept; a week ahead the
+  // furthest.
+  net.trusted.setRoute("/h/v1/historicos/dolares/oficial",
+                       FixtureRoute::json("[" + entry("oficial", 20.1, "2023-01-03") + "," +
+                                          entry("oficial", 700, "2025-11-12") + "," +
+                                          entry("oficial", 701, "2025-11-13") + "," +
+                                          entry("oficial", 780.5, "2026-12-17") + "," +
+                                          entry("oficial", 790, "2026-12-30") + "]"));
+  EXPECT_EQ(runTask(repository.fetchWholeList(HistoryRoute::officialDollar), 15s)->get(),
+            (std::vector<RecordedRate>{dated("BCV", 701, sys_days{2025y / November / 13}),
+                                       dated("BCV", 780.5, dec17)}));
+}
+
 TEST_F(RemoteHistory, AsksForOneDayOfAnOfficialRoute) {
   net.trusted.setRoute("/h/v1/historicos/dolares/oficial/2026/12/18",
                        FixtureRoute::json(entry("oficial", 784.66, "2026-12-18")));

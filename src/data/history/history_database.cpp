@@ -58,6 +58,8 @@ bool isDamage(const QSqlError& error) {
   return ok && (code == sqliteCorrupt || code == sqliteNotADatabase);
 }
 
+}  // namespace
+
 bool isKeepable(const RecordedRate& entry, Rate::Time now) {
   if (entry.code == bolivarCode || !currencyCatalogue.contains(entry.code)) return false;
   const Rate& rate = entry.rate;
@@ -66,8 +68,6 @@ bool isKeepable(const RecordedRate& entry, Rate::Time now) {
          rate.time >= earliestReadableTime && rate.receivedAt >= earliestReadableTime &&
          rate.receivedAt < endOfReadableTimes;
 }
-
-}  // namespace
 
 HistoryDatabase::HistoryDatabase(QString path, Options options)
     : _path(std::move(path)),

@@ -57,6 +57,12 @@ inline constexpr std::chrono::minutes historyRetryInterval{10};
 // a source's fault, and would stay in the rows kept in full for ever.
 inline constexpr std::chrono::days historyFutureLimit{7};
 
+// Whether the history keeps `entry` when it is recorded at `now`: a
+// currency of the catalogue other than the bolívar, a known rate with a
+// finite value, a time from historyKeepDays before `now` to
+// historyFutureLimit after it.
+bool isKeepable(const RecordedRate& entry, Rate::Time now);
+
 class HistoryDatabase {
  public:
   enum class Standing {

@@ -28,10 +28,16 @@ QCoro::Task<std::vector<RecordedRate>> getRates(std::shared_ptr<AppHttpClient> c
   std::vector<RecordedRate> rates;
   if (!body) co_return rates;
   const HistoryRouteInfo& info = routeInfo(route);
+  const Rate::Time answeredAt = clock();
   const std::vector<Rate> read =
-      readRateHistory(std::string_view(body->constData(), std::size_t(body->size())), info.fuente, clock());
-  rates.reserve(read.size());
-  for (const Rate& rate : read) rates.push_back({std::string(info.code), rate});
+      readRateHistory(std::string_view(body->constData(), std::size_t(body->size())), info.fuente, answeredAt);
+  body.reset();
+  // A whole list goes back to 2023, and the history keeps 400 days of it:
+  // the rest is let go here rather than carried to the history's thread.
+  for (const Rate& rate : read) {
+    RecordedRate entry{std::string(info.code), rate};
+    if (isKeepable(entry, answeredAt)) rates.push_back(std::move(entry));
+  }
   co_return rates;
 }
 

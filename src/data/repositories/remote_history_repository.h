@@ -21,7 +21,8 @@ class AppHttpClient;
 // than the client takes (AppHttpClient::bodyLimit, ten times a whole list
 // since 2023) gives no rates: the history is filled in again later, and
 // nothing of it is worth a retry. Each rate's `receivedAt` is when its
-// answer ended, by the repository's clock.
+// answer ended, by the repository's clock; only the rates the history
+// keeps at that moment (isKeepable) are given.
 class RemoteHistoryRepository {
  public:
   // The wall clock by default; tests put their own.
