@@ -54,7 +54,7 @@ class RemoteHistory : public ::testing::Test {
   }
 };
 
-TEST_F(RemoteHistory, FetchesTheWholeListsOfTheThreeRoutesTogether) {
+TEST_F(RemoteHistory, FetchesTheWholeListsOfTheThreeRoutes) {
   serveWholeLists();
   EXPECT_EQ(fetch(BackfillPlan{true, {}}),
             (std::vector<RecordedRate>{dated("BCV", 780.5, dec17), dated("BCV", 784.66, dec18),

@@ -77,20 +77,25 @@ QCoro::Task<std::vector<RecordedRate>> RemoteHistoryRepository::fetchDay(History
 }
 
 QCoro::Task<std::vector<RecordedRate>> RemoteHistoryRepository::fetch(BackfillPlan plan) {
-  // Tasks start at once: every request is in flight before the first
-  // co_await. Nothing of `this` is used after that point.
-  std::vector<QCoro::Task<std::vector<RecordedRate>>> requests;
-  if (plan.wholeLists) {
-    for (const HistoryRoute route : historyRoutes) requests.push_back(fetchWholeList(route));
-  }
+  // Nothing of `this` is used after the first co_await: what the requests
+  // need is copied first. The day looks, small, are all in flight at once;
+  // the whole lists, some 80 kB each, go one after another, so that only
+  // one is in memory at a time, however the answers come.
+  const std::shared_ptr<AppHttpClient> client = _client;
+  const QString baseUrl = _baseUrl;
+  const Clock clock = _clock;
+  std::vector<QCoro::Task<std::vector<RecordedRate>>> days;
   for (const DayLook& look : plan.days) {
-    if (routeInfo(look.route).hasDays) requests.push_back(fetchDay(look.route, look.day));
+    if (routeInfo(look.route).hasDays) days.push_back(fetchDay(look.route, look.day));
   }
   std::vector<RecordedRate> rates;
-  for (auto& request : requests) {
-    std::vector<RecordedRate> got = co_await request;
+  const auto keep = [&rates](std::vector<RecordedRate> got) {
     rates.insert(rates.end(), std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()));
+  };
+  if (plan.wholeLists) {
+    for (const HistoryRoute route : historyRoutes) keep(co_await getRates(client, baseUrl + pathOf(route), route, clock));
   }
+  for (auto& day : days) keep(co_await day);
   co_return rates;
 }
 

@@ -39,8 +39,9 @@ class RemoteHistoryRepository {
   QCoro::Task<std::vector<RecordedRate>> fetchWholeList(HistoryRoute route);
   // One day of an official route ("/YYYY/MM/DD").
   QCoro::Task<std::vector<RecordedRate>> fetchDay(HistoryRoute route, std::chrono::sys_days day);
-  // What `plan` names, all requests in flight together; the rates in the
-  // order of the plan's routes.
+  // What `plan` names: the day looks in flight together, the whole lists
+  // one after another; the rates of the whole lists first, then the days',
+  // each in the order of the plan's routes.
   QCoro::Task<std::vector<RecordedRate>> fetch(BackfillPlan plan);
 
  private:
