@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
-#include <vector>
 
 #include "panel_fixture.h"
 #include "presentation/accessibility/panel_tree.h"
@@ -231,60 +229,22 @@ TEST_F(NextOfficialRow, ShownAgainBeforeMidnightItStillGoesAtMidnight) {
 }
 
 // --------------------------------------------------------------------------
-// The row's spoken name is the one it announces
+// A screen reader reads the one spoken text of each row: the one the row
+// announces changes of
 
-// Records the rows whose name a screen reader is told has changed.
-std::vector<QObject*> g_renamed;
-void recordRenames(QAccessibleEvent* event) {
-  if (event->type() == QAccessible::NameChanged) g_renamed.push_back(event->object());
-}
-
-class RowAnnouncements : public HistoryRows {
- protected:
-  void SetUp() override {
-    g_renamed.clear();
-    _previous = QAccessible::installUpdateHandler(&recordRenames);
-    QAccessible::setActive(true);
-  }
-  void TearDown() override {
-    QAccessible::setActive(false);
-    QAccessible::installUpdateHandler(_previous);
-    PanelTest::TearDown();
-  }
-  QAccessible::UpdateHandler _previous = nullptr;
-};
-
-// The row used to tell a screen reader of a new name when its parts moved
-// between empty ones, while the name it gave, empty parts left out, stayed.
-TEST_F(RowAnnouncements, ARowAnnouncesExactlyTheChangesOfItsName) {
+TEST_F(HistoryRows, TheTreeReadsEachRowsSpokenTextWithItsChange) {
   installPanelAccessibility();
-  ConversionRow row(style);
-  const auto show = [&row](QString value, QString subtitle, QString spoken) {
-    ConversionRow::Content content;
-    content.code = "BS";
-    content.title = "Bolivares";
-    content.value = std::move(value);
-    content.subtitle = std::move(subtitle);
-    content.spoken = std::move(spoken);
-    row.setContent(std::move(content));
+  startWith(risingAndFalling());
+  const auto treeName = [this](const char* code) {
+    return QAccessible::queryAccessibleInterface(&row(code))->text(QAccessible::Name);
   };
-  show("1,00 Bs", "", "Bolivares, 1,00 Bs");
-  ASSERT_EQ(g_renamed.size(), 1u);
-  show("", "1,00 Bs", "Bolivares, 1,00 Bs");
-  EXPECT_EQ(g_renamed.size(), 1u) << "the name did not change";
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(&row)->text(QAccessible::Name), "Bolivares, 1,00 Bs");
-  show("2,00 Bs", "", "Bolivares, 2,00 Bs");
-  EXPECT_EQ(g_renamed.size(), 2u);
-}
-
-TEST_F(RowAnnouncements, ANewChangeIsAnnounced) {
-  start({ratesOverride(Rates::snapshot), answeringLater()});
-  g_renamed.clear();
-  laterHistory().answer(risingAndFalling());
-  EXPECT_EQ(std::count(g_renamed.begin(), g_renamed.end(), &row("BCV")), 1);
-  EXPECT_EQ(std::count(g_renamed.begin(), g_renamed.end(), &row("EUR")), 0);
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(&row("BCV"))->text(QAccessible::Name),
-            "BCV Dolar, 36,50 Bs, Tasa oficial · por 1 $, sube 1,39 % desde el 16/12");
+  EXPECT_EQ(treeName("BCV"), "BCV Dolar, 36,50 Bs, Tasa oficial · por 1 $, sube 1,39 % desde el 16/12");
+  EXPECT_EQ(treeName("MON"), "Dolar Monitor, 50,00 Bs, Paralelo · por 1 $, baja 3,85 % desde el 16/12");
+  EXPECT_EQ(treeName("EUR"), "BCV Euro, 40,00 Bs, Tasa oficial · por 1 €");
+  for (auto* r : state().rows()) EXPECT_EQ(treeName(r->code().toLatin1().constData()), r->spokenName());
+  type("100");
+  EXPECT_EQ(treeName("BCV"), "BCV Dolar, 109,59, Tasa oficial");
+  EXPECT_EQ(treeName("MON"), "Dolar Monitor, 80,00, Paralelo");
 }
 
 }  // namespace

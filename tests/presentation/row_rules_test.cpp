@@ -537,7 +537,8 @@ INSTANTIATE_TEST_SUITE_P(
 // a rate kept from an earlier run is shown, and so is its change.
 TEST(RowChangesWithoutARate, OnlyRowsWithAnAmountShowAChange) {
   HistoryLookup history;
-  for (const auto& [code, rate] : testing::fixtureRates().entries()) {
+  const RateTable fixture = testing::fixtureRates();
+  for (const auto& [code, rate] : fixture.entries()) {
     history.earlier.set(code, HistoryPoint{kMorning - 24h, RateTimeKind::sourceUpdate, rate.mid / 2});
   }
   for (const RatesValue* rates : {&kLoading, &kFailed}) {
@@ -634,7 +635,9 @@ INSTANTIATE_TEST_SUITE_P(
                  HistoryPoint{valueDate(kFriday), RateTimeKind::valueDate, 260.1}, at(kToday, 18h, kCaracas),
                  "Tasa oficial · por 1 $ · 11/12", std::nullopt, true},
         // Only the bank publishes ahead.
-        NextCase{"NotForTheParallelRate", "MON", rateAt(361.4, at(kToday, 17h, kCaracas), RateTimeKind::sourceUpdate),
+        NextCase{"NotForTheParallelRate", "MON",
+                 Rate{361.4, 361.4, 361.4, at(kToday, 17h, kCaracas), RateTimeKind::sourceUpdate,
+                      at(kToday, 17h, kCaracas)},
                  HistoryPoint{valueDate(kFriday), RateTimeKind::valueDate, 370}, at(kToday, 18h, kCaracas),
                  "Paralelo · por 1 $ · 17:00", std::nullopt}),
     [](const ::testing::TestParamInfo<NextCase>& info) { return std::string(info.param.name); });
