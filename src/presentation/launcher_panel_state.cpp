@@ -350,11 +350,18 @@ void LauncherPanelState::draw() {
   const RatesValue& rates = _container.read(ratesProvider);
   const WallClock& wallClock = _container.read(wallClockProvider);
   // Asked for no sooner than the rates: nothing of the history stands in
-  // the way of the first frame.
+  // the way of the first frame. A history that cannot be had leaves the
+  // rows as they are without one.
   static const HistoryLookup noHistory;
-  const HistoryLookup& history = _ratesWanted ? _container.read(historyProvider) : noHistory;
+  const HistoryLookup* history = &noHistory;
+  if (_ratesWanted) {
+    try {
+      history = &_container.read(historyProvider);
+    } catch (...) {
+    }
+  }
   const Rate::Time now = wallClock.now();
-  const ConversionList list = conversionList(calc, rates, history, RowClock{now, wallClock.utcOffsetAt});
+  const ConversionList list = conversionList(calc, rates, *history, RowClock{now, wallClock.utcOffsetAt});
 
   _banner->setVisible(_bannerShown());
   const std::string resultKey(kResultKey);

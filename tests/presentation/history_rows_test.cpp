@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 
 #include "panel_fixture.h"
 #include "presentation/accessibility/panel_tree.h"
@@ -101,6 +102,19 @@ TEST_F(HistoryRows, AnAnswerOfTheHistoryRedrawsTheRows) {
   laterHistory().answer({});
   EXPECT_TRUE(row("BCV").change().text().isEmpty());
   EXPECT_EQ(row("BCV").spokenName(), "BCV Dolar, 36,50 Bs, Tasa oficial · por 1 $");
+}
+
+// A history that cannot be had at all leaves the rows as they are without
+// one.
+TEST_F(HistoryRows, AHistoryThatFailsLeavesTheRowsWithoutChange) {
+  start({ratesOverride(Rates::snapshot), historyProvider.replacedBy([]() -> std::unique_ptr<HistoryNotifier> {
+           throw std::runtime_error("no history");
+         })});
+  EXPECT_EQ(row("BCV").value().text(), "36,50 Bs");
+  EXPECT_EQ(row("BCV").subtitle().text(), "Tasa oficial · por 1 $");
+  EXPECT_TRUE(row("BCV").change().text().isEmpty());
+  type("100");
+  EXPECT_EQ(row("BCV").value().text(), "109,59");
 }
 
 // Nothing of the history stands before the panel's first frame: it is
