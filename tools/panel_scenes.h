@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/virtual_scheduler.h"
 #include "presentation/launcher_panel.h"
+#include "presentation/providers/history_provider.h"
 #include "presentation/providers/rates_provider.h"
 #include "presentation/providers/wall_clock_provider.h"
 #include "presentation/widgets/conversion_row.h"
@@ -41,7 +43,8 @@
 namespace orvanta::scenes {
 
 // The sample rates of this morning (snapshot) or of days ago (old), none
-// yet, or none to be had. Every scene is seen at the sample's moment.
+// yet, or none to be had. Every scene is seen at the sample's moment,
+// unless it says it is seen later.
 enum class Rates { loading, snapshot, old, failed };
 
 struct Scene {
@@ -51,6 +54,10 @@ struct Scene {
   bool banner;
   QString expression;
   std::function<void(LauncherPanelState&)> after;
+  // What the history answers; by default it knows nothing.
+  HistoryLookup history = {};
+  // How long after the sample's moment the scene is seen.
+  std::chrono::minutes later{0};
 };
 
 inline std::function<void(LauncherPanelState&)> copyRow(const char* code) {
@@ -63,15 +70,19 @@ inline std::function<void(LauncherPanelState&)> copyRow(const char* code) {
 
 inline const std::vector<Scene>& all() {
   static const std::vector<Scene> scenes = {
-      {"rates-usdt-banner", Rates::snapshot, "USDT", true, {}, {}},
-      {"rates-usdt", Rates::snapshot, "USDT", false, {}, {}},
-      {"equivalents-usdt", Rates::snapshot, "USDT", false, QStringLiteral("100 × 3 + 980"), {}},
+      {"rates-usdt-banner", Rates::snapshot, "USDT", true, {}, {}, sample::dayHistory()},
+      {"rates-usdt", Rates::snapshot, "USDT", false, {}, {}, sample::dayHistory()},
+      // At 17:40, with the official dollar of tomorrow published.
+      {"rates-next-official", Rates::snapshot, "USDT", false, {}, {}, sample::eveningHistory(),
+       std::chrono::hours{7} + std::chrono::minutes{15}},
+      // The history shows in the rates view alone.
+      {"equivalents-usdt", Rates::snapshot, "USDT", false, QStringLiteral("100 × 3 + 980"), {}, sample::dayHistory()},
       {"equivalents-usdt-banner", Rates::snapshot, "USDT", true, QStringLiteral("100 × 3 + 980"), {}},
       {"loading", Rates::loading, "USDT", true, {}, {}},
       {"loading-equivalents", Rates::loading, "USDT", false, QStringLiteral("100 × 3 + 980"), {}},
       {"failed", Rates::failed, "USDT", false, {}, {}},
       {"base-bs", Rates::snapshot, "BS", false, QStringLiteral("25000"), {}},
-      {"rates-base-bs", Rates::snapshot, "BS", false, {}, {}},
+      {"rates-base-bs", Rates::snapshot, "BS", false, {}, {}, sample::dayHistory()},
       {"copied-row", Rates::snapshot, "USDT", false, QStringLiteral("100 × 3 + 980"), copyRow("BCV")},
       {"copied-result", Rates::snapshot, "USDT", false, QStringLiteral("1280"),
        [](LauncherPanelState& state) { state.resultRow().copyButton().click(); }},
@@ -163,7 +174,8 @@ inline Shots render(const Scene& scene) {
   if (scene.base != "USDT") (void)store->writeString("base_code", scene.base);
   ProviderContainer container(scheduler, {sharedPreferencesProvider.fixedTo(store),
                                           detail::ratesOverride(scene.rates, gate),
-                                          wallClockProvider.fixedTo(sample::wallClock())});
+                                          historyAnswering(scene.history),
+                                          wallClockProvider.fixedTo(sample::wallClock(sample::now() + scene.later))});
   QWidget window;
   window.setWindowFlags(Qt::FramelessWindowHint);
   window.setFixedSize(440, 540);

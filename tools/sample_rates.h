@@ -1,12 +1,13 @@
 #pragma once
 
-// Rates of a plausible day, the moment and zone they are seen in, and a
-// clipboard that keeps nothing, shared by the render tool, the screenshot
+// Rates of a plausible day, what the history holds of them, the moment and
+// zone they are seen in, and a clipboard that keeps nothing, shared by the render tool, the screenshot
 // test and the panel benchmark so that all draw the same panel.
 
 #include <chrono>
 #include <string>
 
+#include "core/history/rate_history.h"
 #include "domain/entities/rates_snapshot.h"
 #include "platform/desktop/clipboard.h"
 #include "presentation/providers/wall_clock_provider.h"
@@ -23,8 +24,9 @@ inline Rate::Time now() {
   return std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + 14h + 25min;
 }
 
-inline WallClock wallClock() {
-  return {.now = [] { return now(); }, .utcOffsetAt = [](Rate::Time) { return utcOffset; }};
+// The pictures' zone at `moment`, by default their "now".
+inline WallClock wallClock(Rate::Time moment = now()) {
+  return {.now = [moment] { return moment; }, .utcOffsetAt = [](Rate::Time) { return utcOffset; }};
 }
 
 // A rate as a source gives it, from `time`, received a minute before now.
@@ -65,6 +67,31 @@ inline RatesSnapshot oldRates() {
   table.set("USDT", rateOf(384.0, 382.6, 383.3, now() - 15h, RateTimeKind::sourceUpdate));
   table.set("ETH", rateOf(1261000.0, 1256400.0, 1258700.0, now() - 15h, RateTimeKind::sourceUpdate));
   return RatesSnapshot(table);
+}
+
+// What the history holds of this morning's rates: the official ones'
+// previous value date, the others' values of a day before. Two rise and
+// two fall, each by its own share.
+inline HistoryLookup dayHistory() {
+  using std::chrono::December;
+  const auto yesterday = valueDate(2026y / December / 16);
+  HistoryLookup history;
+  history.earlier.set("BCV", HistoryPoint{yesterday, RateTimeKind::valueDate, 253.03});          // ▲ 0,60 %
+  history.earlier.set("EUR", HistoryPoint{yesterday, RateTimeKind::valueDate, 297.85});          // ▼ 0,59 %
+  // A day and half an hour before the parallel rate's time (09:00).
+  history.earlier.set("MON", HistoryPoint{now() - 24h - 115min, RateTimeKind::sourceUpdate, 355.8});  // ▲ 1,57 %
+  history.earlier.set("USDT", HistoryPoint{now() - 24h - 30min, RateTimeKind::sourceUpdate, 390.08});  // ▼ 1,25 %
+  history.earlier.set("ETH", HistoryPoint{now() - 25h, RateTimeKind::sourceUpdate, 1231000.0});        // ▲ 1,71 %
+  return history;
+}
+
+// The same history in the evening, once the bank has published the
+// official dollar valid from tomorrow, Friday.
+inline HistoryLookup eveningHistory() {
+  using std::chrono::December;
+  HistoryLookup history = dayHistory();
+  history.newestAhead.set("BCV", HistoryPoint{valueDate(2026y / December / 18), RateTimeKind::valueDate, 256.18});
+  return history;
 }
 
 class NullClipboard final : public Clipboard {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -18,6 +19,7 @@
 #include "presentation/panel_sections.h"
 #include "presentation/startup_timing.h"
 #include "presentation/providers/calc_provider.h"
+#include "presentation/providers/history_provider.h"
 #include "presentation/providers/rates_provider.h"
 #include "presentation/providers/wall_clock_provider.h"
 #include "presentation/row_rules.h"
@@ -94,6 +96,7 @@ void LauncherPanelState::tellRates(RatesNews news) {
     if (_ratesWanted) return;
     _ratesWanted = true;
     _ratesSubscription = _container.listen(ratesProvider, [this] { draw(); });
+    _historySubscription = _container.listen(historyProvider, [this] { draw(); });
     _container.notifier(ratesProvider).wanted();
     draw();
     return;
@@ -114,12 +117,15 @@ void LauncherPanelState::tellRates(RatesNews news) {
 LauncherPanelState::~LauncherPanelState() {
   _calcSubscription.cancel();
   _ratesSubscription.cancel();
+  _historySubscription.cancel();
   if (_input) _input->removeEventFilter(this);
   _panel.removeEventFilter(this);
   _focus.target = nullptr;
   if (_enter) _enter->stop();
   if (_copyTimer) _scheduler.cancel(*_copyTimer);
   _copyTimer.reset();
+  if (_redrawTimer) _scheduler.cancel(*_redrawTimer);
+  _redrawTimer.reset();
 }
 
 QWidget& LauncherPanelState::card() {
@@ -343,7 +349,19 @@ void LauncherPanelState::draw() {
   // Before their fetch starts, the rates kept from an earlier run.
   const RatesValue& rates = _container.read(ratesProvider);
   const WallClock& wallClock = _container.read(wallClockProvider);
-  const ConversionList list = conversionList(calc, rates, RowClock{wallClock.now(), wallClock.utcOffsetAt});
+  // Asked for no sooner than the rates: nothing of the history stands in
+  // the way of the first frame. A history that cannot be had leaves the
+  // rows as they are without one.
+  static const HistoryLookup noHistory;
+  const HistoryLookup* history = &noHistory;
+  if (_ratesWanted) {
+    try {
+      history = &_container.read(historyProvider);
+    } catch (...) {
+    }
+  }
+  const Rate::Time now = wallClock.now();
+  const ConversionList list = conversionList(calc, rates, *history, RowClock{now, wallClock.utcOffsetAt});
 
   _banner->setVisible(_bannerShown());
   const std::string resultKey(kResultKey);
@@ -354,6 +372,28 @@ void LauncherPanelState::draw() {
     const RowModel& row = list.rows[i];
     showRow(*_rows[i], row, _copyAction(row.code, row.amount), _isCopied(row.code, row.copyable()));
   }
+  _redrawAt(list.redrawAt, now);
+}
+
+void LauncherPanelState::_redrawAt(std::optional<Rate::Time> at, Rate::Time now) {
+  // A hidden panel is drawn again when it is shown: no timer wakes it.
+  if (!_panel.isVisible()) at.reset();
+  if (at == _redrawTimerAt) return;
+  if (_redrawTimer) _scheduler.cancel(*_redrawTimer);
+  _redrawTimer.reset();
+  _redrawTimerAt = at;
+  if (!at) return;
+  // A timer that comes early finds the rows unchanged and sets another for
+  // the time left; one beyond a day is set again then, within the timer's
+  // range.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*at - now);
+  const auto delay = std::clamp<std::chrono::milliseconds>(left, std::chrono::milliseconds{0}, std::chrono::hours{24});
+  _redrawTimer = _scheduler.schedule(delay, [this, self = QPointer<LauncherPanelState>(this)] {
+    if (!self) return;
+    _redrawTimer.reset();
+    _redrawTimerAt.reset();
+    draw();
+  });
 }
 
 std::function<void()> LauncherPanelState::_copyAction(const std::string& key, std::optional<double> amount) {
@@ -384,7 +424,10 @@ bool LauncherPanelState::eventFilter(QObject* watched, QEvent* event) {
   // one, while Enter still copies the result it shows.
   if (event->type() == QEvent::Show && watched == &_panel) _input->selectAll();
   // A hidden panel listens for no new key.
-  if (event->type() == QEvent::Hide && watched == &_panel) _cancelKeyChoice();
+  if (event->type() == QEvent::Hide && watched == &_panel) {
+    _cancelKeyChoice();
+    _redrawAt(std::nullopt, {});
+  }
   if (event->type() == QEvent::Show && watched == &_panel) tellRates(RatesNews::shown);
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
     return QObject::eventFilter(watched, event);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/entities/rate.h"
 #include "platform/desktop/key_combination.h"
 #include "platform/providers/provider_container.h"
 #include "platform/scheduling/scheduler.h"
@@ -31,8 +32,10 @@ class TextLine;
 // the input's focus, fades the card in, copies amounts and marks the copied
 // control for a while, and shows the hotkey hint until it is dismissed. What
 // the sections show is no business of its own: on every change it reads the
-// calculator state and the rates, has conversionList (row_rules.h) work out
-// the rows, and hands the lot to the show functions of panel_sections.h.
+// calculator state, the rates and their history, has conversionList
+// (row_rules.h) work out the rows, and hands the lot to the show functions
+// of panel_sections.h. While it is on screen it also draws again when the
+// rows change by the clock alone (ConversionList::redrawAt).
 class LauncherPanelState final : public QObject {
  public:
   LauncherPanelState(LauncherPanel& panel, const PanelStyle& style, ProviderContainer& container,
@@ -67,7 +70,8 @@ class LauncherPanelState final : public QObject {
   // What the panel tells the owner of the rates (RatesNotifier), all of it
   // through tellRates: that it wants them, once its first frame is out (or
   // at once when it is made hidden), which starts their first fetch; and
-  // that it came on screen, which may start a fetch if one is due.
+  // that it came on screen, which may start a fetch if one is due. From
+  // "wanted" on the rows also show what the history says of the rates.
   enum class RatesNews { wanted, shown };
   void tellRates(RatesNews news);
 
@@ -97,6 +101,9 @@ class LauncherPanelState final : public QObject {
   // Shows every section again from the providers and the own state.
   void draw();
   void run(const KeyCommand& command);
+  // Keeps one timer for `at` (the rows' redrawAt) while the panel is on
+  // screen, none otherwise.
+  void _redrawAt(std::optional<Rate::Time> at, Rate::Time now);
 
   // What a click on the copy control with `key` does: nothing without an
   // amount.
@@ -128,6 +135,8 @@ class LauncherPanelState final : public QObject {
   QVariantAnimation* _enter = nullptr;
   std::optional<std::string> _copiedKey;
   std::optional<Scheduler::TimerId> _copyTimer;
+  std::optional<Scheduler::TimerId> _redrawTimer;
+  std::optional<Rate::Time> _redrawTimerAt;
   bool _showHotkeyHint = true;
   // Dismissed apart from the hint: a run that finds the key taken again
   // has news even for a user who closed the hint long ago.
@@ -159,6 +168,7 @@ class LauncherPanelState final : public QObject {
 
   Subscription _calcSubscription;
   Subscription _ratesSubscription;
+  Subscription _historySubscription;
   bool _ratesWanted = false;
 };
 

@@ -247,6 +247,8 @@ void showRow(ConversionRow& row, const RowModel& model, std::function<void()> co
   content.subtitle = QString::fromStdString(model.subtitle);
   content.outdated = model.outdated;
   content.value = QString::fromStdString(model.value);
+  content.change = QString::fromStdString(model.change);
+  content.spoken = QString::fromStdString(spokenRow(model));
   content.copy = std::move(copy);
   content.copied = copied;
   row.setContent(std::move(content));

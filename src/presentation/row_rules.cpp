@@ -67,15 +67,24 @@ std::optional<RateWhen> whenOf(const Rate& rate, const RowClock& clock) {
   return when;
 }
 
-std::string subtitleOf(const Currency& currency, bool ratesView, const std::optional<RateWhen>& when) {
+std::string subtitleOf(const Currency& currency, bool ratesView, const std::optional<RateWhen>& when,
+                       const std::optional<NextOfficialRate>& next) {
   std::string label = kindLabel(currency.kind);
-  if (ratesView) {
+  if (ratesView && next) {
+    label += " · " + nextOfficialText(*next);
+  } else if (ratesView) {
     label += " · por 1 " + currency.symbol;
     if (when) label += " · " + when->shortForm;
   } else if (when && when->outdated) {
     label += " · " + when->date;
   }
   return label;
+}
+
+template <class V>
+std::optional<V> entryOf(const CodeMap<V>& map, std::string_view code) {
+  const V* found = map.find(code);
+  return found ? std::optional<V>(*found) : std::nullopt;
 }
 
 std::string valueText(bool loading, std::optional<double> amount, bool ratesView) {
@@ -86,7 +95,18 @@ std::string valueText(bool loading, std::optional<double> amount, bool ratesView
 
 }  // namespace
 
-ConversionList conversionList(const CalcState& calc, const RatesValue& rates, const RowClock& clock) {
+std::string spokenRow(const RowModel& row) {
+  std::string said;
+  for (const std::string* part : {&row.title, &row.value, &row.subtitle, &row.spokenChange}) {
+    if (part->empty()) continue;
+    if (!said.empty()) said += ", ";
+    said += *part;
+  }
+  return said;
+}
+
+ConversionList conversionList(const CalcState& calc, const RatesValue& rates, const HistoryLookup& history,
+                              const RowClock& clock) {
   const bool ratesView = !calc.result;
   const bool loading = rates.isLoading();
   const RatesSnapshot* snapshot = rates.value();
@@ -107,10 +127,26 @@ ConversionList conversionList(const CalcState& calc, const RatesValue& rates, co
     row.emphasised = list.rows.empty();
     row.title = currency.name;
     const bool rated = snapshot && hasRate(code);
+    const Rate* rate = rated && code != bolivarCode ? snapshot->rates().find(code) : nullptr;
     std::optional<RateWhen> when;
-    if (rated && code != bolivarCode) when = whenOf(*snapshot->rates().find(code), clock);
-    row.subtitle = subtitleOf(currency, ratesView, when);
+    if (rate) when = whenOf(*rate, clock);
     row.outdated = when && when->outdated;
+    std::optional<NextOfficialRate> next;
+    if (rate && ratesView && currency.kind == CurrencyKind::official && !row.outdated) {
+      next = nextOfficialRate(*rate, entryOf(history.newestAhead, code), clock.now);
+      if (next) {
+        const Rate::Time nextBegins = caracasMidnightOf(next->valueDate);
+        if (!list.redrawAt || nextBegins < *list.redrawAt) list.redrawAt = nextBegins;
+      }
+    }
+    row.subtitle = subtitleOf(currency, ratesView, when, next);
+    if (rate && ratesView) {
+      if (const auto change = rateChange(*rate, entryOf(history.earlier, code))) {
+        row.change = changeText(*change);
+        const auto offset = clock.utcOffsetAt ? clock.utcOffsetAt(change->earlier.time) : std::chrono::seconds{0};
+        row.spokenChange = spokenChange(*change, offset);
+      }
+    }
     if (rated) {
       if (ratesView) {
         row.amount = snapshot->bsPerUnitOf(code);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/history/rate_history.h"
 #include "domain/entities/rates_snapshot.h"
 #include "platform/providers/eventual.h"
 #include "presentation/providers/calc_provider.h"
@@ -30,15 +31,30 @@ struct RowModel {
   // What the row copies, and so present exactly when it offers a copy. It
   // may not be finite: the value then reads "—" and the row still copies.
   std::optional<double> amount;
+  // In the rates view, how much the rate moved since its earlier value
+  // ("▲ 0,60 %"), and the same as a screen reader says it ("sube 0,60 %
+  // desde el 16/12"); empty where nothing is known of a move, or nothing
+  // moved.
+  std::string change;
+  std::string spokenChange;
 
   bool copyable() const { return amount.has_value(); }
 };
+
+// What a screen reader says of a row, as its name: its title, value,
+// subtitle and change, in that order, leaving out those that say nothing.
+std::string spokenRow(const RowModel& row);
 
 // The currency list under the result: the line that names what it shows,
 // and its rows top to bottom.
 struct ConversionList {
   std::string header;
   std::vector<RowModel> rows;
+  // The first moment at which the rows change by the clock alone while
+  // nothing else does: the start of the value date an official row names
+  // as its next rate, after which it names it no more. A panel left on
+  // screen draws again then.
+  std::optional<Rate::Time> redrawAt;
 };
 
 // The moment the rows are worked out for, and the user's time zone: the
@@ -76,6 +92,18 @@ struct RowClock {
 // whose time nobody knows (the clock's epoch) shows no date and counts as
 // current: there is nothing to say of it. The bolívar's row is
 // never dated.
-ConversionList conversionList(const CalcState& calc, const RatesValue& rates, const RowClock& clock);
+//
+// What the history says (`history`) shows in the rates view alone. A row
+// with an amount shows the change from the earlier value the history holds
+// for its rate (rateChange), spoken with the date of that value in the
+// user's zone. An official row whose rate is current names the next value
+// date and its amount, when the history holds one ahead of today in
+// Caracas (nextOfficialRate): its subtitle becomes the kind and that rate,
+// "Tasa oficial · lun 21/12: 784,66", while its amount stays today's rate,
+// until the day of the next rate begins (redrawAt). A row whose rate is no
+// longer current keeps its date instead, which says more of the amount
+// shown.
+ConversionList conversionList(const CalcState& calc, const RatesValue& rates, const HistoryLookup& history,
+                              const RowClock& clock);
 
 }  // namespace orvanta

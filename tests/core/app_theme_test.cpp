@@ -99,6 +99,7 @@ TEST(AppThemeDark, HoldsThePanelsDesignValues) {
            {"row title", t.rowTitle, 13, 600, 0xFFF4F4F6, 0, false},
            {"row subtitle", t.rowSubtitle, 10.5, 400, 0xFF76767F, 0, false},
            {"row value", t.rowValue, 16, 500, 0xFFF4F4F6, 0, true},
+           {"row change", t.rowChange, 10.5, 500, 0xFFA9A9B2, 0, true},
            {"first row's badge", t.badgeFirst, 12, 700, 0xFFFFFFFF, 0, false},
            {"badge", t.badge, 12, 700, 0xFFA9A9B2, 0, false},
            {"ESC pill", t.escPill, 10, 600, 0xFFA9A9B2, 0, false},

@@ -27,8 +27,12 @@ start_orvanta
 wait_until 10 "the launcher focused" is_active "$LAUNCHER"
 
 log "with today's rates"
-# The subtitle ends in when the rate is from: a time or a date, by the clock.
-rates_in() { read_tree; has_node "list item" "$(quoted "BCV Dolar, 36,50 Bs, Tasa oficial · por 1 \$ · ")\d\d[:/]\d\d"; }
+# The subtitle ends in when the rate is from: a time or a date, by the clock;
+# the change follows where the history knows an earlier value.
+rates_in() {
+  read_tree
+  has_node "list item" "$(quoted "BCV Dolar, 36,50 Bs, Tasa oficial · por 1 \$ · ")\d\d[:/]\d\d(, (sube|baja) [\d.]+,\d\d % desde el \d\d/\d\d)?"
+}
 wait_until 20 "the rows with today's rates" rates_in
 echo "$TREE" | head -3
 echo "$TREE" | grep -qP "^0\tapplication\tOrvanta\t" || fail "the application is not named Orvanta"

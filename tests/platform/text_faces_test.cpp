@@ -28,6 +28,7 @@ const QStringList panelTexts = {
     QStringLiteral("(0,6472) 36,50 % ± … → ⏎ ESC Tab"),
     QStringLiteral("Bs $ € Ξ ₮ USDT EUR ETH USD VES"),
     QStringLiteral("ñÑáéíóúÁÉÍÓÚüÜ¿¡"),
+    QStringLiteral("▲ 0,60 % ▼ 1,25 % · lun 21/12: 784,66 · mié sáb"),
 };
 
 std::set<int> themeWeights() {
@@ -35,7 +36,8 @@ std::set<int> themeWeights() {
   std::set<int> weights;
   for (const TextStyle* style : {&text.input, &text.inputHint, &text.equalsSign, &text.result, &text.resultEmpty,
                                  &text.baseCode, &text.sectionHeader, &text.rowTitle, &text.rowSubtitle,
-                                 &text.rowValue, &text.badgeFirst, &text.badge, &text.escPill, &text.footerKeyCap,
+                                 &text.rowValue, &text.rowChange, &text.badgeFirst, &text.badge, &text.escPill,
+                                 &text.footerKeyCap,
                                  &text.footerLabel, &text.bannerKeyCap, &text.bannerSentence}) {
     weights.insert(style->weight);
   }

@@ -18,6 +18,9 @@ namespace {
 
 using testing::fixtureSnapshot;
 
+// A history that knows nothing: no change, no next rate.
+const HistoryLookup kNoHistory;
+
 const RatesValue kLoading = RatesValue::loading();
 // Loading again after a failure, with a retry pending.
 const RatesValue kRetrying = RatesValue::loading(std::make_exception_ptr(std::runtime_error("timed out")));
@@ -32,7 +35,7 @@ const RatesValue kKeptWhileLoading = RatesValue::loadingWith(fixtureSnapshot("MO
 const RowClock kAnyClock{Rate::Clock::now(), [](Rate::Time) { return std::chrono::seconds(0); }};
 
 ConversionList conversionList(const CalcState& calc, const RatesValue& rates) {
-  return orvanta::conversionList(calc, rates, kAnyClock);
+  return orvanta::conversionList(calc, rates, kNoHistory, kAnyClock);
 }
 
 CalcState calc(const std::string& base, std::optional<double> result = std::nullopt) {
@@ -322,7 +325,7 @@ TEST_P(RowDates, SubtitleAndMarkInBothViews) {
   for (const bool ratesView : {true, false}) {
     SCOPED_TRACE(ratesView ? "rates" : "equivalents");
     const std::optional<double> result = ratesView ? std::nullopt : std::optional<double>(100);
-    const ConversionList list = orvanta::conversionList(calc(base, result), rates, clock);
+    const ConversionList list = orvanta::conversionList(calc(base, result), rates, kNoHistory, clock);
     const RowModel& row = rowOf(list, c.code);
     EXPECT_EQ(row.subtitle, ratesView ? c.ratesSubtitle : c.equivalentsSubtitle);
     EXPECT_EQ(row.outdated, c.outdated);
@@ -417,7 +420,8 @@ TEST(RowDatesZone, EachInstantTakesItsOwnOffset) {
   RateTable table;
   const Rate::Time time = at(kToday, 1h + 30min, 0h);
   table.set("MON", Rate{40, 40, 40, time, RateTimeKind::sourceUpdate, time});
-  const ConversionList list = orvanta::conversionList(calc("USDT"), RatesValue::ready(RatesSnapshot(table)), clock);
+  const ConversionList list =
+      orvanta::conversionList(calc("USDT"), RatesValue::ready(RatesSnapshot(table)), kNoHistory, clock);
   EXPECT_EQ(rowOf(list, "MON").subtitle, "Paralelo · por 1 $ · 02:30");
 }
 
@@ -427,14 +431,269 @@ TEST(RowDatesWithoutARate, SubtitleStaysPlain) {
   RateTable table;
   table.set("BCV", Rate{40, 40, 40, valueDate(2026y / December / 1), RateTimeKind::valueDate, kMorning});
   const RowClock clock{kMorning, [](Rate::Time) { return std::chrono::seconds(kCaracas); }};
-  const ConversionList dated = orvanta::conversionList(calc("USDT"), RatesValue::ready(RatesSnapshot(table)), clock);
+  const ConversionList dated =
+      orvanta::conversionList(calc("USDT"), RatesValue::ready(RatesSnapshot(table)), kNoHistory, clock);
   EXPECT_EQ(rowOf(dated, "BCV").subtitle, "Tasa oficial · por 1 $ · 01/12");
   EXPECT_EQ(rowOf(dated, "MON").subtitle, "Paralelo · por 1 $");
   EXPECT_FALSE(rowOf(dated, "MON").outdated);
   for (const RatesValue* rates : {&kLoading, &kFailed}) {
-    const ConversionList list = orvanta::conversionList(calc("USDT"), *rates, clock);
+    const ConversionList list = orvanta::conversionList(calc("USDT"), *rates, kNoHistory, clock);
     EXPECT_EQ(rowOf(list, "BCV").subtitle, "Tasa oficial · por 1 $");
     EXPECT_FALSE(rowOf(list, "BCV").outdated);
+  }
+}
+
+// --------------------------------------------------------------------------
+// How much each rate moved: in the rates view, against the earlier value
+// the history holds, shown with an arrow and spoken with the earlier date
+
+struct ChangeCase {
+  const char* name;
+  std::string code;
+  Rate rate;
+  std::optional<HistoryPoint> earlier;
+  std::chrono::hours userOffset;
+  std::string change;
+  std::string spoken;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class RowChanges : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(RowChanges, ShownAndSpokenInTheRatesViewOnly) {
+  const auto& c = GetParam();
+  RateTable table;
+  table.set(c.code, c.rate);
+  const std::string base = c.code == "USDT" ? "BCV" : "USDT";
+  table.set(base, Rate{40, 40, 40});
+  const RatesValue rates = RatesValue::ready(RatesSnapshot(table));
+  HistoryLookup history;
+  if (c.earlier) history.earlier.set(c.code, *c.earlier);
+  // The base's earlier value is the history's too, and no row shows it.
+  history.earlier.set(base, HistoryPoint{kMorning - 24h, RateTimeKind::sourceUpdate, 20});
+  const RowClock clock{kMorning, [offset = c.userOffset](Rate::Time) { return std::chrono::seconds(offset); }};
+
+  const ConversionList list = orvanta::conversionList(calc(base), rates, history, clock);
+  const RowModel& row = rowOf(list, c.code);
+  EXPECT_EQ(row.change, c.change);
+  EXPECT_EQ(row.spokenChange, c.spoken);
+  EXPECT_TRUE(rowOf(list, "BS").change.empty());
+
+  const ConversionList equivalents = orvanta::conversionList(calc(base, 100), rates, history, clock);
+  for (const auto& other : equivalents.rows) {
+    SCOPED_TRACE(other.code);
+    EXPECT_TRUE(other.change.empty());
+    EXPECT_TRUE(other.spokenChange.empty());
+  }
+}
+
+Rate rateAt(double mid, Rate::Time time, RateTimeKind kind) { return Rate{mid, mid, mid, time, kind, kMorning - 1min}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachMove, RowChanges,
+    ::testing::Values(
+        // 254,55 against 253,03: 0,6007 %.
+        ChangeCase{"OfficialRisingSinceThePreviousValueDate", "BCV",
+                   rateAt(254.55, valueDate(kToday), RateTimeKind::valueDate),
+                   HistoryPoint{valueDate(2026y / December / 16), RateTimeKind::valueDate, 253.03}, kCaracas,
+                   "▲ 0,60 %", "sube 0,60 % desde el 16/12"},
+        // A value date is Caracas's day, even where it was still the 15th.
+        ChangeCase{"OfficialEarlierDateIsCaracassInAnyZone", "EUR",
+                   rateAt(296.1, valueDate(kToday), RateTimeKind::valueDate),
+                   HistoryPoint{valueDate(2026y / December / 16), RateTimeKind::valueDate, 300}, -8h, "▼ 1,30 %",
+                   "baja 1,30 % desde el 16/12"},
+        // The previous value date is the history's to find, however far
+        // back a weekend or a holiday puts it.
+        ChangeCase{"OfficialSinceAnEarlierDateDaysBack", "BCV",
+                   rateAt(254.55, valueDate(kToday), RateTimeKind::valueDate),
+                   HistoryPoint{valueDate(2026y / December / 11), RateTimeKind::valueDate, 250}, kCaracas,
+                   "▲ 1,82 %", "sube 1,82 % desde el 11/12"},
+        // 385,20 against 390,08: 1,2510 % down.
+        ChangeCase{"PeerToPeerFallingSinceADayBefore", "USDT",
+                   rateAt(385.2, kMorning - 4min, RateTimeKind::sourceUpdate),
+                   HistoryPoint{kMorning - 24h - 10min, RateTimeKind::sourceUpdate, 390.08}, kCaracas, "▼ 1,25 %",
+                   "baja 1,25 % desde el 16/12"},
+        // 20:00 in Caracas on the 16th is 09:00 on the 17th nine hours
+        // east of Greenwich: the user hears the date of their calendar.
+        ChangeCase{"MarketEarlierDateIsTheUsers", "MON", rateAt(361.4, kMorning - 85min, RateTimeKind::sourceUpdate),
+                   HistoryPoint{at(2026y / December / 16, 20h, kCaracas), RateTimeKind::sourceUpdate, 355}, 9h,
+                   "▲ 1,80 %", "sube 1,80 % desde el 17/12"},
+        ChangeCase{"EtherWithItsLargeFigures", "ETH", rateAt(1252000, kMorning - 3min, RateTimeKind::sourceUpdate),
+                   HistoryPoint{kMorning - 25h, RateTimeKind::sourceUpdate, 1240000}, kCaracas, "▲ 0,97 %",
+                   "sube 0,97 % desde el 16/12"},
+        ChangeCase{"UnchangedSaysNothing", "MON", rateAt(361.4, kMorning, RateTimeKind::sourceUpdate),
+                   HistoryPoint{kMorning - 24h, RateTimeKind::sourceUpdate, 361.4}, kCaracas, "", ""},
+        // 0,0028 %: what the row would show is no move.
+        ChangeCase{"BelowAHundredthSaysNothing", "MON", rateAt(361.4, kMorning, RateTimeKind::sourceUpdate),
+                   HistoryPoint{kMorning - 24h, RateTimeKind::sourceUpdate, 361.41}, kCaracas, "", ""},
+        ChangeCase{"NoEarlierValueSaysNothing", "USDT", rateAt(385.2, kMorning, RateTimeKind::sourceUpdate),
+                   std::nullopt, kCaracas, "", ""},
+        ChangeCase{"EarlierValueThatIsNoRateSaysNothing", "USDT", rateAt(385.2, kMorning, RateTimeKind::sourceUpdate),
+                   HistoryPoint{kMorning - 24h, RateTimeKind::sourceUpdate, 0}, kCaracas, "", ""}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// No change where no rate is shown, the history's answer notwithstanding;
+// a rate kept from an earlier run is shown, and so is its change.
+TEST(RowChangesWithoutARate, OnlyRowsWithAnAmountShowAChange) {
+  HistoryLookup history;
+  const RateTable fixture = testing::fixtureRates();
+  for (const auto& [code, rate] : fixture.entries()) {
+    history.earlier.set(code, HistoryPoint{kMorning - 24h, RateTimeKind::sourceUpdate, rate.mid / 2});
+  }
+  for (const RatesValue* rates : {&kLoading, &kFailed}) {
+    for (const auto& row : orvanta::conversionList(calc("USDT"), *rates, history, kAnyClock).rows) {
+      EXPECT_TRUE(row.change.empty()) << row.code;
+    }
+  }
+  const ConversionList kept = orvanta::conversionList(calc("USDT"), kKeptWhileLoading, history, kAnyClock);
+  EXPECT_EQ(rowOf(kept, "BCV").change, "▲ 100,00 %");
+  EXPECT_TRUE(rowOf(kept, "MON").change.empty()) << "not kept, still loading";
+  const ConversionList gap = orvanta::conversionList(
+      calc("USDT"), RatesValue::ready(fixtureSnapshot("", "ETH", std::numeric_limits<double>::infinity())), history,
+      kAnyClock);
+  EXPECT_TRUE(rowOf(gap, "ETH").change.empty());
+}
+
+// --------------------------------------------------------------------------
+// Tomorrow's official rate: named in the official rows' subtitle from when
+// the history holds it until its day begins
+
+struct NextCase {
+  const char* name;
+  std::string code;
+  Rate rate;
+  std::optional<HistoryPoint> ahead;
+  Rate::Time now;
+  std::string subtitle;
+  // The moment the subtitle changes back, when it names a next rate.
+  std::optional<Rate::Time> redrawAt;
+  bool outdated = false;
+};
+
+void PrintTo(const NextCase& c, std::ostream* os) { *os << c.name; }
+
+class RowNextOfficial : public ::testing::TestWithParam<NextCase> {};
+
+TEST_P(RowNextOfficial, SubtitleNamesItWhileTheAmountStaysTodays) {
+  const auto& c = GetParam();
+  RateTable table;
+  table.set(c.code, c.rate);
+  table.set("USDT", Rate{40, 40, 40});
+  const RatesValue rates = RatesValue::ready(RatesSnapshot(table));
+  HistoryLookup history;
+  if (c.ahead) history.newestAhead.set(c.code, *c.ahead);
+  const RowClock clock{c.now, [](Rate::Time) { return std::chrono::seconds(kCaracas); }};
+
+  const ConversionList list = orvanta::conversionList(calc("USDT"), rates, history, clock);
+  const RowModel& row = rowOf(list, c.code);
+  EXPECT_EQ(row.subtitle, c.subtitle);
+  EXPECT_EQ(row.amount, c.rate.mid);
+  EXPECT_EQ(row.outdated, c.outdated);
+  EXPECT_EQ(list.redrawAt, c.redrawAt);
+  // Amounts in another currency say only what kind of rate they went by.
+  const ConversionList equivalents = orvanta::conversionList(calc("USDT", 100), rates, history, clock);
+  EXPECT_EQ(rowOf(equivalents, c.code).subtitle.rfind(c.code == "MON" ? "Paralelo" : "Tasa oficial", 0), 0u);
+  EXPECT_EQ(rowOf(equivalents, c.code).subtitle.find(':'), std::string::npos);
+  EXPECT_EQ(equivalents.redrawAt, std::nullopt);
+}
+
+const auto kFriday = 2026y / December / 18;
+const auto kMonday = 2026y / December / 21;
+
+INSTANTIATE_TEST_SUITE_P(
+    EachMoment, RowNextOfficial,
+    ::testing::Values(
+        NextCase{"TomorrowOnceTheHistoryHasIt", "BCV", rateAt(254.55, valueDate(kToday), RateTimeKind::valueDate),
+                 HistoryPoint{valueDate(kFriday), RateTimeKind::valueDate, 260.1}, at(kToday, 17h + 1min, kCaracas),
+                 "Tasa oficial · vie 18/12: 260,10", valueDate(kFriday)},
+        NextCase{"TheEuroToo", "EUR", rateAt(296.1, valueDate(kToday), RateTimeKind::valueDate),
+                 HistoryPoint{valueDate(kFriday), RateTimeKind::valueDate, 301.25}, at(kToday, 18h, kCaracas),
+                 "Tasa oficial · vie 18/12: 301,25", valueDate(kFriday)},
+        NextCase{"FridayEveningNamesMonday", "BCV", rateAt(254.55, valueDate(kFriday), RateTimeKind::valueDate),
+                 HistoryPoint{valueDate(kMonday), RateTimeKind::valueDate, 784.66}, at(kFriday, 17h + 30min, kCaracas),
+                 "Tasa oficial · lun 21/12: 784,66", valueDate(kMonday)},
+        NextCase{"SundayNightStillNamesMonday", "BCV", rateAt(254.55, valueDate(kFriday), RateTimeKind::valueDate),
+                 HistoryPoint{valueDate(kMonday), RateTimeKind::valueDate, 784.66},
+                 at(2026y / December / 20, 23h + 59min, kCaracas), "Tasa oficial · lun 21/12: 784,66",
+                 valueDate(kMonday)},
+        NextCase{"GoneWhenItsDayBegins", "BCV", rateAt(254.55, valueDate(kFriday), RateTimeKind::valueDate),
+                 HistoryPoint{valueDate(kMonday), RateTimeKind::valueDate, 784.66}, valueDate(kMonday),
+                 "Tasa oficial · por 1 $ · 18/12", std::nullopt},
+        NextCase{"NewestIsTodayNamesNothing", "BCV", rateAt(254.55, valueDate(kToday), RateTimeKind::valueDate),
+                 HistoryPoint{valueDate(kToday), RateTimeKind::valueDate, 254.55}, at(kToday, 18h, kCaracas),
+                 "Tasa oficial · por 1 $ · 17/12", std::nullopt},
+        // The source already serves the next day's rate: the row shows it.
+        NextCase{"TheRowsOwnRateIsTheNextOne", "BCV", rateAt(260.1, valueDate(kFriday), RateTimeKind::valueDate),
+                 HistoryPoint{valueDate(kFriday), RateTimeKind::valueDate, 260.1}, at(kToday, 18h, kCaracas),
+                 "Tasa oficial · por 1 $ · 18/12", std::nullopt},
+        NextCase{"NothingAheadNamesNothing", "EUR", rateAt(296.1, valueDate(kToday), RateTimeKind::valueDate),
+                 std::nullopt, at(kToday, 18h, kCaracas), "Tasa oficial · por 1 € · 17/12", std::nullopt},
+        // The amount shown is days old: its date says more than tomorrow's.
+        NextCase{"AnOldRateKeepsItsDate", "BCV",
+                 rateAt(251.9, valueDate(2026y / December / 11), RateTimeKind::valueDate),
+                 HistoryPoint{valueDate(kFriday), RateTimeKind::valueDate, 260.1}, at(kToday, 18h, kCaracas),
+                 "Tasa oficial · por 1 $ · 11/12", std::nullopt, true},
+        // Only the bank publishes ahead.
+        NextCase{"NotForTheParallelRate", "MON",
+                 Rate{361.4, 361.4, 361.4, at(kToday, 17h, kCaracas), RateTimeKind::sourceUpdate,
+                      at(kToday, 17h, kCaracas)},
+                 HistoryPoint{valueDate(kFriday), RateTimeKind::valueDate, 370}, at(kToday, 18h, kCaracas),
+                 "Paralelo · por 1 $ · 17:00", std::nullopt}),
+    [](const ::testing::TestParamInfo<NextCase>& info) { return std::string(info.param.name); });
+
+// Both official rows name the next rate; the panel draws again when the
+// first of their days begins.
+TEST(RowNextOfficialBoth, RedrawAtTheFirstDayThatBegins) {
+  RateTable table;
+  table.set("BCV", rateAt(254.55, valueDate(kFriday), RateTimeKind::valueDate));
+  table.set("EUR", rateAt(296.1, valueDate(kFriday), RateTimeKind::valueDate));
+  HistoryLookup history;
+  history.newestAhead.set("BCV", HistoryPoint{valueDate(kMonday), RateTimeKind::valueDate, 784.66});
+  history.newestAhead.set("EUR", HistoryPoint{valueDate(2026y / December / 22), RateTimeKind::valueDate, 900});
+  const RowClock clock{at(kFriday, 18h, kCaracas), [](Rate::Time) { return std::chrono::seconds(kCaracas); }};
+  const ConversionList list =
+      orvanta::conversionList(calc("USDT"), RatesValue::ready(RatesSnapshot(table)), history, clock);
+  EXPECT_EQ(rowOf(list, "BCV").subtitle, "Tasa oficial · lun 21/12: 784,66");
+  EXPECT_EQ(rowOf(list, "EUR").subtitle, "Tasa oficial · mar 22/12: 900,00");
+  EXPECT_EQ(list.redrawAt, valueDate(kMonday));
+}
+
+// --------------------------------------------------------------------------
+// A row's spoken name, the one text the row announces and the tree reads
+
+TEST(SpokenRow, PartsInOrderWithoutEmptyOnes) {
+  struct Case {
+    const char* name;
+    RowModel row;
+    std::string spoken;
+  };
+  const auto rowWith = [](std::string title, std::string value, std::string subtitle, std::string change) {
+    RowModel row;
+    row.title = std::move(title);
+    row.value = std::move(value);
+    row.subtitle = std::move(subtitle);
+    row.change = change.empty() ? "" : "▲";
+    row.spokenChange = std::move(change);
+    return row;
+  };
+  const std::vector<Case> cases{
+      {"RatesViewWithAChange",
+       rowWith("BCV Dolar", "254,55 Bs", "Tasa oficial · por 1 $ · 17/12", "sube 0,60 % desde el 16/12"),
+       "BCV Dolar, 254,55 Bs, Tasa oficial · por 1 $ · 17/12, sube 0,60 % desde el 16/12"},
+      {"NextOfficialRateAndAChange",
+       rowWith("BCV Dolar", "254,55 Bs", "Tasa oficial · vie 18/12: 260,10", "baja 1,25 % desde el 16/12"),
+       "BCV Dolar, 254,55 Bs, Tasa oficial · vie 18/12: 260,10, baja 1,25 % desde el 16/12"},
+      {"NoChange", rowWith("BCV Dolar", "109,59", "Tasa oficial", ""), "BCV Dolar, 109,59, Tasa oficial"},
+      // The row used to announce "Bolivares, , Bolívares" where the tree
+      // read "Bolivares, Bolívares".
+      {"EmptyPartsAreLeftOut", rowWith("Bolivares", "", "Bolívares", ""), "Bolivares, Bolívares"},
+      {"OnlyAChange", rowWith("", "", "", "sube 0,60 % desde el 16/12"), "sube 0,60 % desde el 16/12"},
+      {"Nothing", rowWith("", "", "", ""), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(spokenRow(c.row), c.spoken);
   }
 }
 

@@ -74,6 +74,7 @@ AppTheme AppTheme::dark() {
       .rowTitle = style(13, 600, kText),
       .rowSubtitle = style(10.5, 400, kMuted),
       .rowValue = style(16, 500, kText, 0, true),
+      .rowChange = style(10.5, 500, kSoft, 0, true),
       .badgeFirst = style(12, 700, kWhite),
       .badge = style(12, 700, kSoft),
       .escPill = style(10, 600, kSoft),

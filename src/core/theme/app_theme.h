@@ -74,6 +74,7 @@ struct PanelTextStyles {
   TextStyle rowTitle;
   TextStyle rowSubtitle;
   TextStyle rowValue;
+  TextStyle rowChange;  // how much a rate moved: neither good nor bad news
   TextStyle badgeFirst;
   TextStyle badge;
   TextStyle escPill;

@@ -81,12 +81,7 @@ bool isLeaf(QAccessible::Role role) {
 }
 
 QString nameOf(const QWidget& widget) {
-  if (const auto* row = dynamic_cast<const ConversionRow*>(&widget)) {
-    auto& parts = const_cast<ConversionRow&>(*row);
-    QStringList said{parts.title().text(), parts.value().text(), parts.subtitle().text()};
-    said.removeAll(QString());
-    return said.join(QStringLiteral(", "));
-  }
+  if (const auto* row = dynamic_cast<const ConversionRow*>(&widget)) return row->spokenName();
   if (const auto* row = dynamic_cast<const ResultRow*>(&widget)) {
     auto& parts = const_cast<ResultRow&>(*row);
     return parts.result().text() + QLatin1Char(' ') + parts.baseSelector().code();

@@ -18,6 +18,7 @@ PanelStyle PanelStyle::make(const AppTheme& theme) {
       .rowTitle = font(text.rowTitle),
       .rowSubtitle = font(text.rowSubtitle),
       .rowValue = font(text.rowValue),
+      .rowChange = font(text.rowChange),
       .badge = font(text.badge),
       .escPill = font(text.escPill),
       .footerKeyCap = font(text.footerKeyCap),

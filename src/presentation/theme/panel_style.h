@@ -20,6 +20,7 @@ struct PanelStyle {
   QFont rowTitle;
   QFont rowSubtitle;
   QFont rowValue;
+  QFont rowChange;
   QFont badge;
   QFont escPill;
   QFont footerKeyCap;

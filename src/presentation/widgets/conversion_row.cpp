@@ -3,6 +3,7 @@
 #include <QAccessible>
 
 #include <algorithm>
+#include <cmath>
 
 #include "presentation/accessibility/panel_tree.h"
 #include "presentation/theme/panel_style.h"
@@ -24,11 +25,13 @@ ConversionRow::ConversionRow(const PanelStyle& style, QWidget* parent)
   _title = new TextLine(this);
   _subtitle = new TextLine(this);
   _value = new TextLine(this);
+  _change = new TextLine(this);
   _copy = new CopyButton(style, this);
   setFixedHeight(kRowHeight);
   _title->setElide(true);
   _subtitle->setElide(true);
   _value->setAlignRight(true);
+  _change->setAlignRight(true);
 }
 
 bool ConversionRow::hasCopyControl() const {
@@ -53,6 +56,8 @@ void ConversionRow::setContent(Content content) {
   _subtitle->setContent(content.subtitle, _style.rowSubtitle,
                         qColor(content.outdated ? _style.theme.panel.accent : text.rowSubtitle.color));
   _value->setContent(content.value, _style.rowValue, qColor(text.rowValue.color), true);
+  _change->setContent(content.change, _style.rowChange, qColor(text.rowChange.color), true);
+  _change->setVisible(!content.change.isEmpty());
   const bool copyable = static_cast<bool>(content.copy);
   setAction(content.copy);
   _copy->setAction(std::move(content.copy));
@@ -63,9 +68,8 @@ void ConversionRow::setContent(Content content) {
 
   const QString copyName = QStringLiteral("Copiar ") + content.title;
   if (_copy->accessibleName() != copyName) _copy->setAccessibleName(copyName);
-  const QString said = QStringList{content.title, content.value, content.subtitle}.join(QStringLiteral(", "));
-  if (said != _said) {
-    _said = said;
+  if (content.spoken != _said) {
+    _said = std::move(content.spoken);
     noteSpokenChange(*this, false);
   }
 }
@@ -80,17 +84,36 @@ void ConversionRow::layoutParts() {
   const int copyX = width() - pad - static_cast<int>(metrics.copyControlSize);
   _copy->setGeometry(copyX, (height() - side) / 2, side, side);
   const int valueRight = copyX - static_cast<int>(metrics.valueToCopyGap);
-  const int valueWidth = _value->sizeHint().width() + 1;
-  _value->setGeometry(valueRight - valueWidth, (height() - _value->sizeHint().height()) / 2, valueWidth,
-                      _value->sizeHint().height());
+  const QSize valueSize = _value->sizeHint();
+  const int valueWidth = valueSize.width() + 1;
+
   const int textX = pad + side + static_cast<int>(metrics.badgeToTitleGap);
-  const int textWidth = std::max(0, valueRight - valueWidth - 12 - textX);
   const int titleHeight = _title->sizeHint().height();
   const int subtitleHeight = _subtitle->sizeHint().height();
   const int block = titleHeight + 2 + subtitleHeight;
   const int top = (height() - block) / 2;
-  _title->setGeometry(textX, top, textWidth, titleHeight);
-  _subtitle->setGeometry(textX, top + titleHeight + 2, textWidth, subtitleHeight);
+  const int titleY = top;
+  const int subtitleY = top + titleHeight + 2;
+  const auto widthBefore = [textX](int right) { return std::max(0, right - 12 - textX); };
+
+  if (_change->text().isEmpty()) {
+    _value->setGeometry(valueRight - valueWidth, (height() - valueSize.height()) / 2, valueWidth,
+                        valueSize.height());
+    _title->setGeometry(textX, titleY, widthBefore(valueRight - valueWidth), titleHeight);
+    _subtitle->setGeometry(textX, subtitleY, widthBefore(valueRight - valueWidth), subtitleHeight);
+    return;
+  }
+  // With a change the right side reads as two lines beside the two on the
+  // left: the amount on the title's baseline, the change on the
+  // subtitle's, each line as wide as its own right-hand text leaves it.
+  const QSize changeSize = _change->sizeHint();
+  const int changeWidth = changeSize.width() + 1;
+  const int valueY = titleY + static_cast<int>(std::lround(_title->ascent() - _value->ascent()));
+  const int changeY = subtitleY + static_cast<int>(std::lround(_subtitle->ascent() - _change->ascent()));
+  _value->setGeometry(valueRight - valueWidth, valueY, valueWidth, valueSize.height());
+  _change->setGeometry(valueRight - changeWidth, changeY, changeWidth, changeSize.height());
+  _title->setGeometry(textX, titleY, widthBefore(valueRight - valueWidth), titleHeight);
+  _subtitle->setGeometry(textX, subtitleY, widthBefore(valueRight - changeWidth), subtitleHeight);
 }
 
 void ConversionRow::resizeEvent(QResizeEvent*) {

@@ -14,8 +14,9 @@ class Badge;
 class CopyButton;
 class TextLine;
 
-// One currency row of the list as drawn: badge, name, kind and amount, and
-// a copy control while there is an amount. A click anywhere on it copies.
+// One currency row of the list as drawn: badge, name, kind and amount, the
+// rate's change under the amount where there is one, and a copy control
+// while there is an amount. A click anywhere on it copies.
 class ConversionRow final : public ClickArea {
  public:
   explicit ConversionRow(const PanelStyle& style, QWidget* parent = nullptr);
@@ -30,6 +31,10 @@ class ConversionRow final : public ClickArea {
     // in the accent colour.
     bool outdated = false;
     QString value;
+    // How much the rate moved; empty for none.
+    QString change;
+    // The row's name for a screen reader (spokenRow, row_rules.h).
+    QString spoken;
     // Present when the row has an amount: what a click on it does.
     std::function<void()> copy;
     bool copied = false;
@@ -43,6 +48,9 @@ class ConversionRow final : public ClickArea {
   TextLine& title() { return *_title; }
   TextLine& subtitle() { return *_subtitle; }
   TextLine& value() { return *_value; }
+  TextLine& change() { return *_change; }
+  // What the row says to a screen reader, as its name.
+  const QString& spokenName() const { return _said; }
   CopyButton& copyButton() { return *_copy; }
 
  protected:
@@ -59,6 +67,7 @@ class ConversionRow final : public ClickArea {
   TextLine* _title;
   TextLine* _subtitle;
   TextLine* _value;
+  TextLine* _change;
   CopyButton* _copy;
   // What the row last told a screen reader.
   QString _said;
