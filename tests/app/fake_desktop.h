@@ -259,13 +259,16 @@ class FakeHotKeyService final : public HotKeyService {
 
   HotKeyListener* listener = nullptr;
   std::vector<HotKey> registered;
-  // Set: every registration fails, for this reason.
-  std::optional<HotKeyUnavailable::Reason> refusal;
-  // With a refusal: the key is grabbed all the same, but seen only over
-  // X11 windows, as through XWayland.
-  bool onlyInX11Windows = false;
   // Set: the registrations of the keys it gives a reason for fail so.
   std::function<std::optional<HotKeyUnavailable::Reason>(const HotKey&)> refuses;
+  // A refused key is grabbed all the same, but seen only over X11 windows,
+  // as through XWayland.
+  bool onlyInX11Windows = false;
+  // Every registration fails for `reason`; none does for nothing.
+  void refuseEvery(std::optional<HotKeyUnavailable::Reason> reason) {
+    refuses = nullptr;
+    if (reason) refuses = [reason](const HotKey&) { return reason; };
+  }
   // The desktop's words for the key it binds, told while registering.
   QString boundTrigger;
   // Closed: registration waits for the desktop's answer, as behind a
@@ -288,13 +291,12 @@ class FakeHotKeyService final : public HotKeyService {
   QCoro::Task<> registerHotKey(const HotKey& hotKey) override {
     _journal.record("hotKey.register");
     co_await answerGate.wait();
-    if (refusal && onlyInX11Windows) {
-      registered.push_back(hotKey);
-      throw HotKeyOnlyInX11Windows("only over X11 windows", *refusal);
-    }
-    if (refusal) throw HotKeyUnavailable("refused", *refusal);
-    if (refuses) {
-      if (const auto reason = refuses(hotKey)) throw HotKeyUnavailable("refused", *reason);
+    if (const auto reason = refuses ? refuses(hotKey) : std::nullopt) {
+      if (onlyInX11Windows) {
+        registered.push_back(hotKey);
+        throw HotKeyOnlyInX11Windows("only over X11 windows", *reason);
+      }
+      throw HotKeyUnavailable("refused", *reason);
     }
     if (!boundTrigger.isEmpty()) changeTrigger(hotKey.identifier, boundTrigger);
     registered.push_back(hotKey);

@@ -604,7 +604,7 @@ TEST_F(ControllerTest, StartUpDoesNotWaitForTheDesktopToAnswerTheHotKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WindowController::releaseInstance();
-    hotKey.refusal = c.refusal;
+    hotKey.refuseEvery(c.refusal);
     hotKey.boundTrigger = c.trigger;
     hotKey.answerGate.close();
     QCoro::Task<> startUp = WindowController::initialize(services());
@@ -644,7 +644,7 @@ TEST_F(ControllerTest, AGrabSeenOnlyOverX11WindowsIsNoKeyToNameYetItsPressesTher
     SCOPED_TRACE(c.name);
     WindowController::releaseInstance();
     hotKey.registered.clear();
-    hotKey.refusal = c.reason;
+    hotKey.refuseEvery(c.reason);
     hotKey.onlyInX11Windows = true;
     WindowController& controller = start();
     EXPECT_EQ(controller.hotKeyBinding(), c.binding);

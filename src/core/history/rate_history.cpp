@@ -18,8 +18,6 @@ using std::chrono::sys_days;
 constexpr char kUpArrow[] = "\xE2\x96\xB2";    // ▲
 constexpr char kDownArrow[] = "\xE2\x96\xBC";  // ▼
 
-bool isKnownValue(double value) { return std::isfinite(value) && value > 0; }
-
 // The share as the row shows it: rounded to two decimals.
 double shownPercent(double percent) { return std::round(percent * 100) / 100; }
 
@@ -36,7 +34,7 @@ std::string dayMonth(sys_days day) {
 Rate::Time caracasMidnightOf(sys_days day) { return Rate::Time{day - caracasUtcOffset}; }
 
 std::optional<EarlierValueQuery> earlierValueQuery(std::string_view code, const Rate& rate) {
-  if (!isKnownValue(rate.mid) || rate.time == Rate::Time{}) return std::nullopt;
+  if (!Rate::isKnownValue(rate.mid) || rate.time == Rate::Time{}) return std::nullopt;
   if (currencyOf(code).kind == CurrencyKind::official) {
     // An official rate that came without its value date stands for the
     // day it was received on.
@@ -46,7 +44,7 @@ std::optional<EarlierValueQuery> earlierValueQuery(std::string_view code, const 
 }
 
 std::optional<RateChange> rateChange(const Rate& rate, const std::optional<HistoryPoint>& earlier) {
-  if (!earlier || !isKnownValue(rate.mid) || !isKnownValue(earlier->value)) return std::nullopt;
+  if (!earlier || !Rate::isKnownValue(rate.mid) || !Rate::isKnownValue(earlier->value)) return std::nullopt;
   const double percent = (rate.mid - earlier->value) / earlier->value * 100;
   // Two known rates far apart can still overflow the share.
   if (!std::isfinite(percent) || shownPercent(std::fabs(percent)) == 0) return std::nullopt;
@@ -68,7 +66,7 @@ std::string spokenChange(const RateChange& change, std::chrono::seconds utcOffse
 
 std::optional<NextOfficialRate> nextOfficialRate(const Rate& current, const std::optional<HistoryPoint>& newestKnown,
                                                  Rate::Time now) {
-  if (!newestKnown || newestKnown->timeKind != RateTimeKind::valueDate || !isKnownValue(newestKnown->value))
+  if (!newestKnown || newestKnown->timeKind != RateTimeKind::valueDate || !Rate::isKnownValue(newestKnown->value))
     return std::nullopt;
   const sys_days next = caracasDayOf(newestKnown->time);
   if (next <= caracasDayOf(now)) return std::nullopt;

@@ -32,6 +32,20 @@ bool take(std::string_view s, std::size_t& at, char c) {
   return false;
 }
 
+// "YYYY-MM-DD" at `at`, advancing past it; nothing for a day no calendar
+// has.
+std::optional<year_month_day> dateAt(std::string_view s, std::size_t& at) {
+  const auto y = digitsAt(s, at, 4);
+  if (!y || !take(s, at, '-')) return std::nullopt;
+  const auto mo = digitsAt(s, at, 2);
+  if (!mo || !take(s, at, '-')) return std::nullopt;
+  const auto d = digitsAt(s, at, 2);
+  if (!d) return std::nullopt;
+  const year_month_day date{year{*y}, month{unsigned(*mo)}, day{unsigned(*d)}};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
 bool readable(sys_seconds instant) { return instant >= earliestReadableTime && instant < endOfReadableTimes; }
 
 // Two digits, zero-padded, for the writer.
@@ -44,12 +58,8 @@ void appendTwo(std::string& out, unsigned value) {
 
 std::optional<system_clock::time_point> readIsoTime(std::string_view s) {
   std::size_t at = 0;
-  const auto y = digitsAt(s, at, 4);
-  if (!y || !take(s, at, '-')) return std::nullopt;
-  const auto mo = digitsAt(s, at, 2);
-  if (!mo || !take(s, at, '-')) return std::nullopt;
-  const auto d = digitsAt(s, at, 2);
-  if (!d || !(take(s, at, 'T') || take(s, at, 't') || take(s, at, ' '))) return std::nullopt;
+  const auto date = dateAt(s, at);
+  if (!date || !(take(s, at, 'T') || take(s, at, 't') || take(s, at, ' '))) return std::nullopt;
   const auto h = digitsAt(s, at, 2);
   if (!h || !take(s, at, ':')) return std::nullopt;
   const auto mi = digitsAt(s, at, 2);
@@ -85,25 +95,18 @@ std::optional<system_clock::time_point> readIsoTime(std::string_view s) {
   }
   if (at != s.size()) return std::nullopt;
 
-  const year_month_day date{year{*y}, month{unsigned(*mo)}, day{unsigned(*d)}};
-  if (!date.ok() || *h > 23 || *mi > 59 || *sec > 59) return std::nullopt;
+  if (*h > 23 || *mi > 59 || *sec > 59) return std::nullopt;
   // The wall time there, less its offset from UTC, is the instant.
-  const sys_seconds instant = sys_days{date} + hours(*h) + minutes(*mi) + seconds(*sec) - offset;
+  const sys_seconds instant = sys_days{*date} + hours(*h) + minutes(*mi) + seconds(*sec) - offset;
   if (!readable(instant)) return std::nullopt;
   return system_clock::time_point(instant) + duration_cast<system_clock::duration>(fraction);
 }
 
 std::optional<sys_days> readIsoDate(std::string_view s) {
   std::size_t at = 0;
-  const auto y = digitsAt(s, at, 4);
-  if (!y || !take(s, at, '-')) return std::nullopt;
-  const auto mo = digitsAt(s, at, 2);
-  if (!mo || !take(s, at, '-')) return std::nullopt;
-  const auto d = digitsAt(s, at, 2);
-  if (!d || at != s.size()) return std::nullopt;
-  const year_month_day date{year{*y}, month{unsigned(*mo)}, day{unsigned(*d)}};
-  if (!date.ok() || !readable(sys_days{date})) return std::nullopt;
-  return sys_days{date};
+  const auto date = dateAt(s, at);
+  if (!date || at != s.size() || !readable(sys_days{*date})) return std::nullopt;
+  return sys_days{*date};
 }
 
 std::string writeIsoTime(system_clock::time_point time) {

@@ -42,7 +42,11 @@ struct Rate {
   // A rate of zero or less, infinite or not a number is no rate at all:
   // never kept, never stored, never shown, never converted through. (A
   // source's figure beyond the double range reads as infinity.)
-  constexpr bool isKnown() const { return mid > 0 && mid <= std::numeric_limits<double>::max(); }
+  constexpr bool isKnown() const { return isKnownValue(mid); }
+  // The same rule for a value alone, as a history keeps it.
+  static constexpr bool isKnownValue(double value) {
+    return value > 0 && value <= std::numeric_limits<double>::max();
+  }
 
   // Every field counts: the same figures from another time are another
   // rate.

@@ -86,11 +86,16 @@ std::optional<KeyModifier> modifierNamed(QStringView word) {
   return std::nullopt;
 }
 
-QString joinedModifiers(const KeyCombination& keys, const std::array<QString, 4>& words, const QString& separator) {
+// The modifiers held, named by `words` in the order Ctrl, Alt, Shift,
+// Super, then `keyName`, joined by `separator`: every path's spelling of a
+// combination has this shape.
+QString spelled(const KeyCombination& keys, const std::array<QString, 4>& words, const QString& separator,
+                const QString& keyName) {
   QStringList parts;
   for (std::size_t i = 0; i < modifierOrder.size(); ++i) {
     if (holds(keys, modifierOrder[i])) parts << words[i];
   }
+  parts << keyName;
   return parts.join(separator);
 }
 
@@ -116,11 +121,8 @@ bool isSummoningCombination(const KeyCombination& keys) {
 
 QString keyCombinationText(const KeyCombination& keys) {
   const KeyName* key = byUsage(keys.usbHidUsage);
-  const QString modifiers = joinedModifiers(
-      keys, {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"), QStringLiteral("Super")},
-      QStringLiteral("+"));
-  const QString name = key ? key->text : QString();
-  return modifiers.isEmpty() ? name : modifiers + QLatin1Char('+') + name;
+  return spelled(keys, {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"), QStringLiteral("Super")},
+                 QStringLiteral("+"), key ? key->text : QString());
 }
 
 std::optional<KeyCombination> parseKeyCombination(QStringView text) {
@@ -148,28 +150,22 @@ std::optional<KeyCombination> parseKeyCombination(QStringView text) {
 
 QString keyCapText(const KeyCombination& keys) {
   const KeyName* key = byUsage(keys.usbHidUsage);
-  const QString modifiers = joinedModifiers(
-      keys, {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Mayús"), QStringLiteral("Súper")},
-      QStringLiteral(" + "));
-  const QString name = key ? key->cap : QString();
-  return modifiers.isEmpty() ? name : modifiers + QStringLiteral(" + ") + name;
+  return spelled(keys, {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Mayús"), QStringLiteral("Súper")},
+                 QStringLiteral(" + "), key ? key->cap : QString());
 }
 
 QString spokenKeyText(const KeyCombination& keys) {
   const KeyName* key = byUsage(keys.usbHidUsage);
-  const QString modifiers = joinedModifiers(
-      keys, {QStringLiteral("Control"), QStringLiteral("Alt"), QStringLiteral("Mayúsculas"), QStringLiteral("Súper")},
-      QStringLiteral(" más "));
-  const QString name = key ? key->cap : QString();
-  return modifiers.isEmpty() ? name : modifiers + QStringLiteral(" más ") + name;
+  return spelled(keys,
+                 {QStringLiteral("Control"), QStringLiteral("Alt"), QStringLiteral("Mayúsculas"), QStringLiteral("Súper")},
+                 QStringLiteral(" más "), key ? key->cap : QString());
 }
 
 QString gnomeAccelerator(const KeyCombination& keys) {
   const KeyName* key = byUsage(keys.usbHidUsage);
-  const QString modifiers = joinedModifiers(
-      keys, {QStringLiteral("<Control>"), QStringLiteral("<Alt>"), QStringLiteral("<Shift>"), QStringLiteral("<Super>")},
-      QString());
-  return modifiers + (key ? key->gtk : QString());
+  return spelled(keys,
+                 {QStringLiteral("<Control>"), QStringLiteral("<Alt>"), QStringLiteral("<Shift>"), QStringLiteral("<Super>")},
+                 QString(), key ? key->gtk : QString());
 }
 
 std::optional<KeyCombination> parseGnomeAccelerator(QStringView accelerator) {
@@ -199,10 +195,8 @@ std::optional<KeyCombination> parseGnomeAccelerator(QStringView accelerator) {
 std::optional<QString> portalTriggerOf(const KeyCombination& keys) {
   const KeyName* key = byUsage(keys.usbHidUsage);
   if (!key) return std::nullopt;
-  const QString modifiers = joinedModifiers(
-      keys, {QStringLiteral("CTRL"), QStringLiteral("ALT"), QStringLiteral("SHIFT"), QStringLiteral("LOGO")},
-      QStringLiteral("+"));
-  return modifiers.isEmpty() ? key->gtk : modifiers + QLatin1Char('+') + key->gtk;
+  return spelled(keys, {QStringLiteral("CTRL"), QStringLiteral("ALT"), QStringLiteral("SHIFT"), QStringLiteral("LOGO")},
+                 QStringLiteral("+"), key->gtk);
 }
 
 std::optional<std::uint32_t> x11KeysymOf(std::uint32_t usbHidUsage) {
