@@ -3,7 +3,8 @@
 # official (and parallel) history, today's rate and tomorrow's; a run now
 # receives one day's P2P prices and a run a day and an hour later
 # (libfaketime: the test certificates are valid from now on) another, each
-# through the program's own fetches, into
+# through the program's own fetches (rather than rows written into the file
+# beforehand, so that what is checked is the program's own recording), into
 # $XDG_DATA_HOME/orvanta/history.sqlite. Checked: the file holds the rows;
 # the rows, as a screen reader reads them, say how much each rate moved and
 # the official ones name tomorrow's rate; a damaged file is moved aside as
