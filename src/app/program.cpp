@@ -55,12 +55,14 @@ const QString applicationId = QString::fromLatin1(appId.data(), static_cast<qsiz
 // list of items, a screen reader's list of applications.
 const QString displayName = QStringLiteral("Orvanta");
 
-// The hotkey services in the order this session tries them.
-std::vector<HotKeyService*> hotKeyServices(X11HotKeyService& x11, PortalHotKeyService& portal,
-                                           GnomeShortcutService& gnome) {
+// The hotkey services in the order this session tries them. On Wayland
+// the X11 grab, through XWayland, sees the key only while an X11 window
+// has the focus.
+FallbackHotKeyService sessionHotKeys(X11HotKeyService& x11, PortalHotKeyService& portal, GnomeShortcutService& gnome) {
+  const QString sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
+  const QString waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
   std::vector<HotKeyService*> services;
-  for (HotKeyPath path : hotKeyPaths(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-                                     qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"))) {
+  for (HotKeyPath path : hotKeyPaths(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), sessionType, waylandDisplay)) {
     switch (path) {
       case HotKeyPath::x11Grab:
         services.push_back(&x11);
@@ -73,14 +75,7 @@ std::vector<HotKeyService*> hotKeyServices(X11HotKeyService& x11, PortalHotKeySe
         break;
     }
   }
-  return services;
-}
-
-// On Wayland the X11 grab, through XWayland, sees the key only while an X11
-// window has the focus.
-const HotKeyService* grabOnlyInX11Windows(X11HotKeyService& x11) {
-  if (isWaylandSession(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"))) return &x11;
-  return nullptr;
+  return FallbackHotKeyService(std::move(services), isWaylandSession(sessionType, waylandDisplay) ? &x11 : nullptr);
 }
 
 // Everything the run is made of, in one place: built in the order each
@@ -135,8 +130,7 @@ class Application {
   PortalHotKeyService _portalHotKey{applicationId};
   GnomeShortcutService _gnomeHotKey;
   // After the services it tries, in the order the session wants.
-  FallbackHotKeyService _hotKey{hotKeyServices(_x11HotKey, _portalHotKey, _gnomeHotKey),
-                                grabOnlyInX11Windows(_x11HotKey)};
+  FallbackHotKeyService _hotKey = sessionHotKeys(_x11HotKey, _portalHotKey, _gnomeHotKey);
   // Made once the preference store is open, which it is handed; destroyed
   // before the scheduler its timers run on.
   std::unique_ptr<ProviderContainer> _container;
