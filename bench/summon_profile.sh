@@ -85,7 +85,9 @@ profile() {
   total=$(callgrind_annotate "$out/callgrind.$name" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
   echo
   echo "$name: $((total / summons)) instructions per summon ($summons summons)"
-  callgrind_annotate --inclusive=yes "$out/callgrind.$name" 2>/dev/null | sed -n '/file:function/,$p' | head -45
+  # sed, not head: it reads to the end, so the annotation never ends on a
+  # broken pipe, which would end this script.
+  callgrind_annotate --inclusive=yes "$out/callgrind.$name" 2>/dev/null | sed -n '/file:function/,$p' | sed -n 1,45p
 }
 
 profile bare bare_window b "$out/bare_window" --resident --key 0x62

@@ -38,7 +38,7 @@ class CardView final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  const PanelStyle& _style;
+  CorneredShape _fill;
   CardOutline* _outline;
   CardVeil* _veil = nullptr;
   std::function<void()> _painted;
