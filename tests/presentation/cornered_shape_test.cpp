@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,18 @@ QImage backdrop(const QSize& logical, qreal scale) {
   return image;
 }
 
-QImage painted(CorneredShape& shape, const Placement& at, bool whole) {
+// With `plain`, behind the shape is that one colour (then garbage under
+// the shape's own rectangle, which a shape over its backdrop covers).
+QImage painted(CorneredShape& shape, const Placement& at, bool whole, std::optional<QColor> plain = std::nullopt) {
   const QSize logical(at.bounds.right() + at.offset.x() + 12, at.bounds.bottom() + at.offset.y() + 12);
   QImage image = backdrop(logical, at.scale);
   QPainter painter(&image);
+  if (plain) painter.fillRect(QRect(QPoint(0, 0), logical), *plain);
   painter.translate(at.offset);
   if (whole) {
     shape.paintWhole(painter, at.bounds);
   } else {
+    if (plain) painter.fillRect(at.bounds, Qt::magenta);
     shape.paint(painter, at.bounds);
   }
   return image;
@@ -126,6 +131,30 @@ TEST(CorneredShape, PaintsThePixelsOfTheWholeShape) {
       expectAlike(shape, at, shapeCase.reach);
     }
   }
+}
+
+// The card over the page's one colour paints its corners over it itself.
+TEST(CorneredShape, OverItsBackdropPaintsTheWholeShapeOverIt) {
+  const QColor page(0x20, 0x20, 0x22);
+  const Placement placements[] = {
+      {"window at 1x", 1, {0, 0}, QRect(0, 0, 440, 540)},
+      {"window at 2x", 2, {0, 0}, QRect(0, 0, 440, 540)},
+      {"inside a window at 1x", 1, {7, 5}, QRect(3, 4, 200, 60)},
+      {"at 1.5x, drawn whole", 1.5, {0, 0}, QRect(0, 0, 120, 90)},
+  };
+  for (const QColor card : {QColor::fromRgba(0xF7202022), QColor::fromRgba(0x80FF8000)}) {
+    for (const Placement& at : placements) {
+      SCOPED_TRACE(card.name(QColor::HexArgb).toStdString() + ", " + at.name);
+      CorneredShape shape = CorneredShape::roundedFill(16, card);
+      ASSERT_TRUE(shape.setBackdrop(page));
+      const QImage whole = painted(shape, at, true, page);
+      const QImage pieced = painted(shape, at, false, page);
+      const Differences d = differences(pieced, whole, {});
+      EXPECT_EQ(d.outside, 0) << "the first at (" << d.first.x() << ", " << d.first.y() << ")";
+    }
+  }
+  CorneredShape shape = CorneredShape::roundedFill(16, QColor::fromRgba(0xF7202022));
+  EXPECT_FALSE(shape.setBackdrop(QColor(0, 0, 0, 200))) << "a backdrop that is not opaque";
 }
 
 TEST(CorneredShape, KeepsCornersPerScaleAndSize) {

@@ -85,6 +85,12 @@ void CardView::raiseOutline() {
   _outline->raise();
 }
 
+void CardView::standOn(const QColor& behind) {
+  if (!_fill.setBackdrop(behind)) return;
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  update();
+}
+
 // Only its corners are kept: a pixmap of the card's size would hold about
 // 1 MB (440 × 540 × 4 bytes) to save a single fill.
 void CardView::paintEvent(QPaintEvent*) {

@@ -78,6 +78,22 @@ CorneredShape CorneredShape::roundedOutline(qreal radius, qreal width, QColor co
       colour, reach);
 }
 
+bool CorneredShape::setBackdrop(const QColor& behind) {
+  if (behind.alpha() != 255) return false;
+  // The colour over the backdrop, blended by Qt on a span as long as the
+  // ones it fills: every pixel must come out alike, or it is not one colour.
+  QImage probe(QSize(256, 1), QImage::Format_RGB32);
+  probe.fill(behind);
+  QPainter(&probe).fillRect(probe.rect(), _colour);
+  for (int x = 1; x < probe.width(); ++x) {
+    if (probe.pixel(x, 0) != probe.pixel(0, 0)) return false;
+  }
+  _backdrop = behind;
+  _overBackdrop = probe.pixelColor(0, 0);
+  _keptScale = 0;
+  return true;
+}
+
 bool CorneredShape::keptFor(const QSize& size, int scale) const {
   return _keptScale == scale && _keptSize == size;
 }
@@ -91,9 +107,11 @@ void CorneredShape::keep(const QRect& bounds, int scale) {
   };
   const QRect local(QPoint(0, 0), bounds.size());
   for (std::size_t i = 0; i < _corners.size(); ++i) {
-    QImage corner(QSize(_reach, _reach) * scale, QImage::Format_ARGB32_Premultiplied);
+    // Over the backdrop, the opaque corner is copied as it is.
+    QImage corner(QSize(_reach, _reach) * scale,
+                  _backdrop ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     corner.setDevicePixelRatio(scale);
-    corner.fill(Qt::transparent);
+    corner.fill(_backdrop.value_or(Qt::transparent));
     QPainter painter(&corner);
     // The whole shape, moved by whole pixels: the corner's pixels are
     // those the whole path gives there.
@@ -113,6 +131,7 @@ void CorneredShape::paint(QPainter& painter, const QRect& bounds) {
                            device.dy() == std::floor(device.dy());
   if (_reach <= 0 || !wholePixels || bounds.width() < 2 * _reach || bounds.height() < 2 * _reach ||
       painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    if (_backdrop) painter.fillRect(bounds, *_backdrop);
     paintWhole(painter, bounds);
     return;
   }
@@ -120,7 +139,7 @@ void CorneredShape::paint(QPainter& painter, const QRect& bounds) {
   if (!keptFor(bounds.size(), whole)) keep(bounds, whole);
   const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  for (const QRect& rect : _straight(bounds)) painter.fillRect(rect, _colour);
+  for (const QRect& rect : _straight(bounds)) painter.fillRect(rect, _backdrop ? _overBackdrop : _colour);
   const int far = bounds.width() - _reach, low = bounds.height() - _reach;
   const QPoint origins[] = {{0, 0}, {far, 0}, {0, low}, {far, low}};
   for (std::size_t i = 0; i < _corners.size(); ++i) painter.drawImage(bounds.topLeft() + origins[i], _corners[i]);

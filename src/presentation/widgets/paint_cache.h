@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -63,8 +64,17 @@ class CorneredShape {
 
   CorneredShape(Draw draw, Straight straight, QColor colour, int reach);
 
+  // The opaque colour that is all there is behind the shape. Then the shape
+  // paints its whole rectangle opaquely, its corners over that colour and
+  // the rest in the colour the shape gives over it, so that nothing
+  // behind it needs painting and nothing is blended. False, and nothing
+  // changed, for a colour that is not opaque or a shape's colour that Qt
+  // would not blend into one colour over it.
+  bool setBackdrop(const QColor& behind);
+
   // Paints the shape over `bounds`, from the kept corners where the painter
-  // maps to its device by a whole scale and a whole offset, else whole.
+  // maps to its device by a whole scale and a whole offset, else whole
+  // (over the backdrop, if set).
   void paint(QPainter& painter, const QRect& bounds);
   // Paints it whole, as `paint` would look.
   void paintWhole(QPainter& painter, const QRect& bounds) const { _draw(painter, bounds); }
@@ -82,6 +92,9 @@ class CorneredShape {
   Straight _straight;
   QColor _colour;
   int _reach;
+  std::optional<QColor> _backdrop;
+  // The shape's colour over the backdrop, as Qt blends it.
+  QColor _overBackdrop;
   // Top left, top right, bottom left, bottom right.
   std::array<QImage, 4> _corners;
   QSize _keptSize;
