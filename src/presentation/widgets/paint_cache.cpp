@@ -4,6 +4,7 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -123,6 +124,26 @@ void CorneredShape::keep(const QRect& bounds, int scale) {
   _keptScale = scale;
 }
 
+namespace {
+
+// Qt's raster engine splits a blend of 96 rows or more into pieces for its
+// thread pool and waits for them; a summon's first frame would wake the
+// pool's threads for each of the outline's sides. Blended in bands below
+// that, a fill stays on this thread. (Opaque fills are plain stores, never
+// split.)
+void fillUnsplit(QPainter& painter, const QRect& rect, const QColor& colour, int scale) {
+  if (colour.alpha() == 255) {
+    painter.fillRect(rect, colour);
+    return;
+  }
+  const int band = std::max(1, 95 / scale);
+  for (int top = rect.top(); top <= rect.bottom(); top += band) {
+    painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(band, rect.bottom() + 1 - top)), colour);
+  }
+}
+
+}  // namespace
+
 void CorneredShape::paint(QPainter& painter, const QRect& bounds) {
   const QTransform& device = painter.deviceTransform();
   const qreal scale = device.m11();
@@ -139,7 +160,7 @@ void CorneredShape::paint(QPainter& painter, const QRect& bounds) {
   if (!keptFor(bounds.size(), whole)) keep(bounds, whole);
   const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  for (const QRect& rect : _straight(bounds)) painter.fillRect(rect, _backdrop ? _overBackdrop : _colour);
+  for (const QRect& rect : _straight(bounds)) fillUnsplit(painter, rect, _backdrop ? _overBackdrop : _colour, whole);
   const int far = bounds.width() - _reach, low = bounds.height() - _reach;
   const QPoint origins[] = {{0, 0}, {far, 0}, {0, low}, {far, low}};
   for (std::size_t i = 0; i < _corners.size(); ++i) painter.drawImage(bounds.topLeft() + origins[i], _corners[i]);
