@@ -10,10 +10,13 @@
 #
 # Runs in the desktop scenarios' sandbox (as root), like bench/summon.sh.
 #
-# Usage: bash bench/summon_profile.sh [BUILD_DIR] [SUMMONS] [OUT]
+# Usage: bash bench/summon_profile.sh [BUILD_DIR] [SUMMONS] [OUT] [FUNCTION]
 #   (not executable, so that scripts/bench.sh, which runs the figures, leaves
 #   this diagnosis out)
-#   (defaults: build, 10, BUILD_DIR/summon-profile); BUILD_DIR is used as
+#   (defaults: build, 10, BUILD_DIR/summon-profile); with FUNCTION, only
+#   what runs inside that function is counted (callgrind's toggle-collect),
+#   e.g. 'QWidgetPrivate::syncBackingStore(QRegion const&)', the paint that
+#   answers an expose: the first frame of a summon. BUILD_DIR is used as
 #   built (targets orvanta, orvanta_fixture_server, orvanta_program_facts);
 #   a RelWithDebInfo build names the functions.
 set -euo pipefail
@@ -21,6 +24,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 summons=${2:-10}
 out=${3:-$build/summon-profile}
+focus=${4:-}
 
 if [[ -z "${ORVANTA_E2E_INSIDE:-}" ]]; then
   mkdir -p "$out"
@@ -46,7 +50,9 @@ profile() {
   local name=$1 finder=$2 key=$3 title=$1
   shift 3
   rm -f "$out/callgrind.$name"
-  valgrind --tool=callgrind --instr-atstart=no --collect-systime=no \
+  local only=()
+  [[ -z $focus ]] || only=(--collect-atstart=no "--toggle-collect=$focus")
+  valgrind --tool=callgrind --instr-atstart=no --collect-systime=no "${only[@]}" \
     --callgrind-out-file="$out/callgrind.$name" "$@" >"$WORK/$name.log" 2>&1 &
   local pid=$!
   _pids+=("$pid")
@@ -85,7 +91,9 @@ profile() {
   total=$(callgrind_annotate "$out/callgrind.$name" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
   echo
   echo "$name: $((total / summons)) instructions per summon ($summons summons)"
-  callgrind_annotate --inclusive=yes "$out/callgrind.$name" 2>/dev/null | sed -n '/file:function/,$p' | head -45
+  # sed, not head: it reads to the end, so the annotation never ends on a
+  # broken pipe, which would end this script.
+  callgrind_annotate --inclusive=yes "$out/callgrind.$name" 2>/dev/null | sed -n '/file:function/,$p' | sed -n 1,45p
 }
 
 profile bare bare_window b "$out/bare_window" --resident --key 0x62

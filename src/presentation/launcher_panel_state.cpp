@@ -294,6 +294,9 @@ void LauncherPanelState::build() {
   outer->setContentsMargins(0, 0, 0, 0);
   _cardView = new CardView(_style, &_panel);
   _cardView->setPaintObserver([this] { _panel.notePainted(); });
+  // Covering the page, the card paints all of its rectangle over the page's
+  // colour itself, and neither the page nor the window is painted under it.
+  if (const std::optional<QColor> behind = solidColourBehind(_panel)) _cardView->standOn(*behind);
   outer->addWidget(_cardView);
 
   auto* column = new QVBoxLayout(_cardView);

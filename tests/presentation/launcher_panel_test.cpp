@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include "panel_fixture.h"
@@ -563,6 +564,47 @@ TEST_F(LongLine, DrawnThroughAWindowItLooksAsDrawnWhole) {
   for (const qreal scroll : {0.0, 1234.5, 9000.0, line.edgeAt(1600) - 100, line.width() - window.width()}) {
     SCOPED_TRACE(scroll);
     EXPECT_EQ(paint(scroll, true), paint(scroll, false));
+  }
+}
+
+// Lines keep the glyphs they lay out and draw them again without shaping;
+// the pixels must be those of QPainter::drawText, drawn again or not, on a
+// widget's offset in its window and under a screen's scale (where the line
+// draws its text afresh).
+TEST_F(LongLine, KeptGlyphsLookAsDrawText) {
+  struct Case {
+    const char* name;
+    const QFont& font;
+    QString text;
+  };
+  const Case cases[] = {
+      {"hint", style.inputHint, QStringLiteral("100 × 3 + 980")},
+      {"input", style.input, QStringLiteral("(12,5 − 3) ÷ 4")},
+      {"spaced header", style.sectionHeader, QStringLiteral("EQUIVALE A")},
+      {"row title", style.rowTitle, QStringLiteral("Bolívares")},
+  };
+  for (const Case& c : cases) {
+    for (const qreal scale : {1.0, 2.0}) {
+      for (const QPointF origin : {QPointF(0, 28), QPointF(3.3, 27.6), QPointF(17.87, 21.1234), QPointF(5.999, 30)}) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale) + "x, x " + std::to_string(origin.x()));
+        const auto paint = [&](const std::function<void(QPainter&)>& draw) {
+          QImage image(QSize(220, 44) * scale, QImage::Format_RGB32);
+          image.setDevicePixelRatio(scale);
+          image.fill(QColor(0x20, 0x20, 0x22));
+          QPainter painter(&image);
+          painter.translate(7, 5);
+          painter.setPen(QColor(0xE8, 0xE8, 0xEA));
+          painter.setFont(c.font);
+          draw(painter);
+          return image;
+        };
+        const QImage expected = paint([&](QPainter& painter) { painter.drawText(origin, c.text); });
+        const TabularText line(c.font, c.text, false);
+        for (int time = 0; time < 2; ++time) {
+          EXPECT_EQ(paint([&](QPainter& painter) { line.draw(painter, origin); }), expected) << "drawn " << time + 1;
+        }
+      }
+    }
   }
 }
 

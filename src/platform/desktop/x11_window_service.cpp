@@ -99,6 +99,22 @@ bool X11WindowService::nativeEventFilter(const QByteArray& eventType, void* mess
   if (!_widget || eventType != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
   const std::uint8_t type = event->response_type & 0x7f;
+  if (type == XCB_PROPERTY_NOTIFY && _ownStatesWrite) {
+    // Qt answers every change of the window's states by reading them back,
+    // a round trip to the server that a summon makes before its first
+    // frame. Our own write before the map tells it nothing: Qt reads the
+    // states as it maps the window, writes them back with its own, and
+    // reads them again on that change.
+    const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    xcb_connection_t* c = x11Connection();
+    if (c && change->window == static_cast<xcb_window_t>(_widget->internalWinId()) &&
+        change->atom == atoms(c).state && change->state == XCB_PROPERTY_NEW_VALUE &&
+        change->sequence == *_ownStatesWrite) {
+      _ownStatesWrite.reset();
+      return true;
+    }
+    return false;
+  }
   if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) return false;
   // Focus-in and focus-out events share one layout.
   const auto* change = reinterpret_cast<const xcb_focus_in_event_t*>(event);
@@ -258,7 +274,9 @@ void X11WindowService::writeSkipStatesBeforeMap() {
   // would wait for before the map: the window manager removes the
   // property of a withdrawn window (EWMH), so nothing else in it is kept.
   if (_skipTaskbar) {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 2, skips);
+    const xcb_void_cookie_t written = xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 2, skips);
+    // Events carry the low 16 bits of the request's number.
+    _ownStatesWrite = static_cast<std::uint16_t>(written.sequence);
     xcb_flush(c);
     return;
   }
@@ -381,6 +399,7 @@ QCoro::Task<> X11WindowService::focus() {
 }
 
 QCoro::Task<> X11WindowService::hide() {
+  _ownStatesWrite.reset();
   _skipStatesOnMap = false;
   _activateOnMap = false;
   if (const QByteArray token = std::exchange(_activationToken, {}); !token.isEmpty()) sendStartupRemove(token);

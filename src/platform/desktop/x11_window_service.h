@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/desktop/window_service.h"
@@ -78,6 +80,9 @@ class X11WindowService final : public QObject, public QAbstractNativeEventFilter
   bool _skipStatesOnMap = false;
   bool _activateOnMap = false;
   bool _focused = false;
+  // The request number of our own write of the window's states before a
+  // map, whose change notice is not passed on to Qt (see nativeEventFilter).
+  std::optional<std::uint16_t> _ownStatesWrite;
   QByteArray _activationToken;
   bool _startupIdOnWindow = false;
 };

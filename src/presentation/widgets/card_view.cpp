@@ -33,7 +33,10 @@ void paintHairline(const PanelStyle& style, QPainter& painter, qreal y, qreal wi
 // The outline drawn over everything; clicks pass through it.
 class CardOutline final : public QWidget {
  public:
-  CardOutline(const PanelStyle& style, QWidget* parent) : QWidget(parent), _style(style) {
+  CardOutline(const PanelStyle& style, QWidget* parent)
+      : QWidget(parent),
+        _shape(CorneredShape::roundedOutline(style.theme.metrics.cardRadius, style.theme.metrics.hairlineWidth,
+                                             qColor(style.theme.panel.hairline))) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hideFromScreenReaders(*this);
   }
@@ -41,17 +44,11 @@ class CardOutline final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto& metrics = _style.theme.metrics;
-    const qreal half = metrics.hairlineWidth / 2;
-    painter.setPen(QPen(qColor(_style.theme.panel.hairline), metrics.hairlineWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), metrics.cardRadius - half,
-                            metrics.cardRadius - half);
+    _shape.paint(painter, rect());
   }
 
  private:
-  const PanelStyle& _style;
+  CorneredShape _shape;
 };
 
 // One colour at one opacity over the whole card; clicks pass through it.
@@ -80,18 +77,27 @@ class CardVeil final : public QWidget {
 };
 
 CardView::CardView(const PanelStyle& style, QWidget* parent)
-    : QWidget(parent), _style(style), _outline(new CardOutline(style, this)) {}
+    : QWidget(parent),
+      _fill(CorneredShape::roundedFill(style.theme.metrics.cardRadius, qColor(style.theme.panel.card))),
+      _outline(new CardOutline(style, this)) {}
 
 void CardView::raiseOutline() {
   _outline->raise();
 }
 
-// Not kept as a pixmap: one of the card's size would hold about 1 MB
-// (440 × 540 × 4 bytes) to save a single fill.
+void CardView::standOn(const QColor& behind) {
+  if (!_fill.setBackdrop(behind)) return;
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  update();
+}
+
+// Only its corners are kept: a pixmap of the card's size would hold about
+// 1 MB (440 × 540 × 4 bytes) to save a single fill.
 void CardView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  fillRounded(painter, rect(), _style.theme.metrics.cardRadius, qColor(_style.theme.panel.card));
+  {
+    QPainter painter(this);
+    _fill.paint(painter, rect());
+  }
   if (_painted) _painted();
 }
 

@@ -22,6 +22,11 @@ class CardView final : public QWidget {
   // Puts the outline back on top after sections were added.
   void raiseOutline();
 
+  // The opaque colour the card sits on, the only thing behind it. The card
+  // then paints every pixel of its rectangle itself, its corners over that
+  // colour, and what is behind it is not painted at all.
+  void standOn(const QColor& behind);
+
   // Shows the card, outline and all, at `opacity` over `behind`, the
   // opaque colour the card sits on: a veil of that colour at 1 - opacity
   // drawn over everything. That gives the pixels the card would have
@@ -38,7 +43,7 @@ class CardView final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  const PanelStyle& _style;
+  CorneredShape _fill;
   CardOutline* _outline;
   CardVeil* _veil = nullptr;
   std::function<void()> _painted;

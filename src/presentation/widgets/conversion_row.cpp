@@ -20,7 +20,9 @@ constexpr int kRowHeight = 52;
 }
 
 ConversionRow::ConversionRow(const PanelStyle& style, QWidget* parent)
-    : ClickArea(parent), _style(style) {
+    : ClickArea(parent),
+      _style(style),
+      _emphasis(CorneredShape::roundedFill(style.theme.metrics.rowRadius, qColor(style.theme.panel.emphasis))) {
   _badge = new Badge(style, this);
   _title = new TextLine(this);
   _subtitle = new TextLine(this);
@@ -120,13 +122,12 @@ void ConversionRow::resizeEvent(QResizeEvent*) {
   layoutParts();
 }
 
-// Not kept as a pixmap: one of the row's size would hold 87 KB to save a
-// single rounded fill.
+// Only its corners are kept: a pixmap of the row's size would hold 87 KB to
+// save a single rounded fill.
 void ConversionRow::paintEvent(QPaintEvent*) {
   if (!_emphasised) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  fillRounded(painter, rect(), _style.theme.metrics.rowRadius, qColor(_style.theme.panel.emphasis));
+  _emphasis.paint(painter, rect());
 }
 
 }  // namespace orvanta

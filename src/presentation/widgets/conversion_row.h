@@ -61,6 +61,8 @@ class ConversionRow final : public ClickArea {
   void layoutParts();
 
   const PanelStyle& _style;
+  // The emphasised row's fill.
+  CorneredShape _emphasis;
   QString _code;
   bool _emphasised = false;
   Badge* _badge;

@@ -91,7 +91,8 @@ void ExpressionInput::paintEvent(QPaintEvent*) {
   if (text().isEmpty()) {
     if (!_hint.isEmpty()) {
       painter.setPen(qColor(theme.text.inputHint.color));
-      TabularText(_style.inputHint, _hint, false).draw(painter, QPointF(0, baseline));
+      if (!_hintLine) _hintLine.emplace(_style.inputHint, _hint, false);
+      _hintLine->draw(painter, QPointF(0, baseline));
     }
   } else {
     const TabularText& shown = line();

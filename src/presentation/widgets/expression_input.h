@@ -30,6 +30,7 @@ class ExpressionInput final : public QLineEdit {
 
   void setHint(const QString& hint) {
     _hint = hint;
+    _hintLine.reset();
     update();
   }
   const QString& hint() const { return _hint; }
@@ -65,6 +66,7 @@ class ExpressionInput final : public QLineEdit {
   const PanelStyle& _style;
   QString _hint;
   mutable std::optional<TabularText> _line;
+  std::optional<TabularText> _hintLine;
   qreal _scroll = 0;
   int _anchor = 0;
   bool _caretOn = true;

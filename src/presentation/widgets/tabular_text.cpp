@@ -1,11 +1,16 @@
 #include "presentation/widgets/tabular_text.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QList>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -77,6 +82,63 @@ class PairAdvances {
   QHash<quint64, qreal>& _known;
 };
 
+// The glyphs of `text` as QPainter::drawText(origin, text) sets them, placed
+// from the origin of its baseline. Shaping a piece costs far more than
+// drawing its glyphs, and the same pieces (digits, operators, the hint, a
+// label) come back on every paint: the caret blinks twice a second, and a
+// summon repaints the whole panel. They are kept per font, up to a bound;
+// a piece longer than a short run of characters is shaped each time.
+class KeptGlyphs {
+ public:
+  static const QList<QGlyphRun>* of(const QFont& font, const QString& text) {
+    if (text.size() > kMaxKeptLength) return nullptr;
+    // Never destroyed: glyph runs hold font engines, which must not outlive
+    // the application's font database at exit.
+    static auto* byFont = new QHash<QString, QHash<QString, QList<QGlyphRun>>>();
+    QHash<QString, QList<QGlyphRun>>& known = (*byFont)[font.key()];
+    if (const auto it = known.constFind(text); it != known.constEnd()) return &*it;
+    if (known.size() >= kMaxKept) known.clear();
+    return &*known.insert(text, laidOut(font, text));
+  }
+
+ private:
+  static constexpr qsizetype kMaxKeptLength = 64;
+  static constexpr qsizetype kMaxKept = 512;
+
+  static QList<QGlyphRun> laidOut(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    // The layout's glyphs stand on a baseline at the line's ascent; moved
+    // onto a baseline at 0 (an exact subtraction: both are the same value),
+    // they land where drawText puts them.
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    for (QGlyphRun& run : runs) {
+      QList<QPointF> positions = run.positions();
+      for (QPointF& position : positions) position.ry() -= line.ascent();
+      run.setPositions(positions);
+    }
+    return runs;
+  }
+};
+
+// Draws `text` in `font`, the painter's current font. Kept glyphs only
+// where the painter maps to its device by whole pixels, as a widget's does
+// on a screen of scale 1: under a scale, Qt rounds a glyph run's positions
+// to a quarter of a pixel otherwise than drawText's, and glyphs would move.
+void drawPiece(QPainter& painter, const QFont& font, QPointF origin, const QString& text) {
+  const QTransform& device = painter.deviceTransform();
+  const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
+                           device.dy() == std::floor(device.dy());
+  const QList<QGlyphRun>* glyphs = wholePixels ? KeptGlyphs::of(font, text) : nullptr;
+  if (!glyphs) {
+    painter.drawText(origin, text);
+    return;
+  }
+  for (const QGlyphRun& run : *glyphs) painter.drawGlyphRun(origin, run);
+}
+
 }  // namespace
 
 TabularText::TabularText(const QFont& font, QString text, bool tabular)
@@ -123,7 +185,7 @@ void TabularText::draw(QPainter& painter, QPointF origin) const {
 void TabularText::draw(QPainter& painter, QPointF origin, qreal fromX, qreal toX) const {
   painter.setFont(_font);
   if (!_tabular) {
-    painter.drawText(origin, _text);
+    drawPiece(painter, _font, origin, _text);
     return;
   }
   // A glyph's ink stays within a font size of its cell, so characters
@@ -138,7 +200,7 @@ void TabularText::draw(QPainter& painter, QPointF origin, qreal fromX, qreal toX
     if (isDigit(_text[i])) {
       const qreal own = advances.each[static_cast<std::size_t>(_text[i].unicode() - u'0')];
       if (shows(i)) {
-        painter.drawText(QPointF(origin.x() + _edges[i] + (_cell - own) / 2, origin.y()), QString(_text[i]));
+        drawPiece(painter, _font, QPointF(origin.x() + _edges[i] + (_cell - own) / 2, origin.y()), QString(_text[i]));
       }
       ++i;
       continue;
@@ -156,7 +218,7 @@ void TabularText::draw(QPainter& painter, QPointF origin, qreal fromX, qreal toX
         // with the one before, which its edge, measured up to it, leaves out.
         x += _edges[first + 1] - _edges[first] - PairAdvances(_font).after(std::nullopt, _text[first]);
       }
-      painter.drawText(QPointF(origin.x() + x, origin.y()), _text.mid(first, last - first));
+      drawPiece(painter, _font, QPointF(origin.x() + x, origin.y()), _text.mid(first, last - first));
     }
     i = end;
   }
