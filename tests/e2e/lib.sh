@@ -323,9 +323,16 @@ tray_menu() {
   return 1
 }
 
-# Opens the tray menu and chooses its last entry, "Salir".
+# Opens the tray menu and chooses its last entry, "Salir". A click that
+# opens no menu within 5 s is made once more, and the log says so: under a
+# full test run one was seen to open nothing, once, in a scenario whose
+# program had started a second before (its XEmbed icon just embedded).
 choose_quit_from_tray() {
   click_tray 3
+  if ! _poll 5 "" tray_menu; then
+    log "no tray menu 5 s after the right click: clicking again"
+    click_tray 3
+  fi
   wait_until 10 "the tray menu" tray_menu
   local menu x y w h
   menu=$(tray_menu)

@@ -7,17 +7,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/portal_lib.sh"
 enter_sandbox "$@"
 start_desktop_session
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/at-spi.log" 2>&1 &
-_pids+=($!)
-a11y_bus() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | grep -q unix
-}
-wait_until 15 "the accessibility bus" a11y_bus
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-
-reader() { timeout 60 /usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$@"; }
-TREE=
-read_tree() { TREE=$(reader tree) || fail "could not walk the tree"; }
+source "$(dirname "$0")/screen_reader_lib.sh"
 has_node() { grep -qP "^\d+\t$1\t$2\t" <<<"$TREE"; }
 expect_node() { has_node "$1" "$2" || { echo "$TREE"; fail "no $1 named '$2'"; }; }
 # The row names as a regular expression: dots and the like taken literally.

@@ -14,17 +14,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/portal_lib.sh"
 enter_sandbox "$@"
 start_desktop_session
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/at-spi.log" 2>&1 &
-_pids+=($!)
-a11y_bus() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | grep -q unix
-}
-wait_until 15 "the accessibility bus" a11y_bus
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-
-reader() { timeout 60 /usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$@"; }
-TREE=
-read_tree() { TREE=$(reader tree) || fail "could not walk the tree"; }
+source "$(dirname "$0")/screen_reader_lib.sh"
 # The screen reader's name of the row whose name begins with `name`.
 row_name() { grep -P "^\d+\tlist item\t$1," <<<"$TREE" | head -1 | cut -f3; }
 
